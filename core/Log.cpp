@@ -1,0 +1,130 @@
+#include "core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/Cp932.h"
+
+namespace {
+bool g_ShowWarning = false;
+DebugWindowHooks g_Hooks;
+ScopedLogCapture* g_Capture = nullptr;
+
+constexpr std::size_t kMaxLineBytes = 511;
+
+std::string FormatV(const char* format, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    int n = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    vsnprintf(out.data(), out.size(), format, ap);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+void OpenWindowFirst() {
+    if (g_Hooks.open) g_Hooks.open();
+}
+}  // namespace
+
+void SetLogShowWarning(bool on) { g_ShowWarning = on; }
+bool IsLogShowWarning() { return g_ShowWarning; }
+void SetDebugWindowHooks(const DebugWindowHooks& hooks) { g_Hooks = hooks; }
+
+void DebugLine(const std::string& text) {
+    std::string line = text;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    line = cp932::Cut(line, kMaxLineBytes);
+    std::fprintf(stderr, "%s\n", vld::Cp932ToUtf8(line).c_str());
+    if (g_Capture) g_Capture->m_Lines.push_back(line);
+    if (g_Hooks.addLine && (!g_Hooks.isOpen || g_Hooks.isOpen())) g_Hooks.addLine(line);
+}
+
+void LogLoading(const std::string& fileName) {
+    if (!g_ShowWarning) return;
+    DebugLine(">> " + fileName + JP(" を読み込んでいます."));
+}
+
+void LogFileNotFound(const std::string& fileName) {
+    OpenWindowFirst();
+    DebugLine(JP("【エラー】 ファイル ") + fileName + JP(" が見つかりません."));
+}
+
+void LogWarning(const char* format, ...) {
+    if (!g_ShowWarning) return;
+    va_list ap;
+    va_start(ap, format);
+    std::string text = FormatV(format, ap);
+    va_end(ap);
+    DebugLine(JP("【警告】 ") + text);
+}
+
+void LogTrace(int lineNumber, const std::string& text) {
+    if (!g_ShowWarning) return;
+    char num[32];
+    std::snprintf(num, sizeof num, "[%03d] ", lineNumber);
+    DebugLine(num + text);
+}
+
+void LogTraceArrow(int lineNumber, const std::string& text) {
+    char num[32];
+    std::snprintf(num, sizeof num, "[%03d] ", lineNumber);
+    DebugLine(JP("→ ") + num + text);
+}
+
+void LogErrorText(const std::string& text) {
+    OpenWindowFirst();
+    DebugLine(JP("【エラー】 ") + text);
+}
+
+void LogError(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::string text = FormatV(format, ap);
+    va_end(ap);
+    OpenWindowFirst();
+    DebugLine(JP("【エラー】 ") + text);
+}
+
+void LogLine(const std::string& text) {
+    if (!g_ShowWarning) return;
+    DebugLine(text);
+}
+
+void LogPrintf(const char* format, ...) {
+    if (!g_ShowWarning) return;
+    va_list ap;
+    va_start(ap, format);
+    std::string text = FormatV(format, ap);
+    va_end(ap);
+    DebugLine(text);
+}
+
+std::string FixedToText(int64_t value) {
+    constexpr uint64_t kOne = 100000000;
+    // Magnitude in unsigned arithmetic, so the most negative value does not overflow.
+    uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t ip = mag / kOne;
+    uint64_t fp = mag % kOne;
+    std::string out = value < 0 ? "-" : "";
+    out += std::to_string(ip);
+    if (fp != 0) {
+        char frac[16];
+        std::snprintf(frac, sizeof frac, "%08llu", static_cast<unsigned long long>(fp));
+        std::string f = frac;
+        while (!f.empty() && f.back() == '0') f.pop_back();
+        out += "." + f;
+    }
+    return out;
+}
+
+ScopedLogCapture::ScopedLogCapture() : m_Previous(g_Capture) { g_Capture = this; }
+ScopedLogCapture::~ScopedLogCapture() { g_Capture = m_Previous; }
+
+bool ScopedLogCapture::Contains(const std::string& part) const {
+    for (const auto& l : m_Lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}

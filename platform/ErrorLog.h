@@ -1,0 +1,14 @@
+// The kit's error log: internal errors of engine classes and of the platform
+// layer. It keeps the last message only and shows nothing to the player; each
+// message is also mirrored to stderr (UTF-8) so headless runs can read it.
+#pragma once
+#include <string>
+
+class CErrorLog {
+public:
+    // Text is CP932 bytes (or plain ASCII). printf-style.
+    static void Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void WriteText(const std::string& text);
+    static const std::string& LastMessage();
+    static void Clear();
+};
