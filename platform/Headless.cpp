@@ -1,0 +1,83 @@
+#include "platform/Headless.h"
+
+#include <cstring>
+
+namespace vld {
+
+bool HeadlessBackend::CreateMainWindow(const MainWindowSpec& spec) {
+    m_Spec = spec;
+    m_HasWindow = true;
+    m_Minimized = false;
+    m_FullScreen = false;
+    ++m_WindowsCreated;
+    return true;
+}
+
+void HeadlessBackend::DestroyMainWindow() { m_HasWindow = false; }
+
+bool HeadlessBackend::SetDisplayMode(bool fullScreen, int width, int height) {
+    if (fullScreen && m_RefuseFullScreen) return false;
+    m_FullScreen = fullScreen;
+    m_Spec.width = width;
+    m_Spec.height = height;
+    return true;
+}
+
+void HeadlessBackend::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
+    m_Presented.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&m_Presented[static_cast<size_t>(y) * width],
+                    reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
+                    static_cast<size_t>(width) * 4);
+    m_PresentedWidth = width;
+    m_PresentedHeight = height;
+    ++m_Presents;
+}
+
+void HeadlessBackend::PushClose() { m_Events.push_back({Event::Close}); }
+void HeadlessBackend::PushQuit() { m_Events.push_back({Event::Quit}); }
+void HeadlessBackend::PushMove(int x, int y) { m_Events.push_back({Event::Move, x, y}); }
+void HeadlessBackend::PushMinimize(bool minimized) {
+    Event e{Event::Minimize};
+    e.flag = minimized;
+    m_Events.push_back(e);
+}
+void HeadlessBackend::PushMaximize() { m_Events.push_back({Event::Maximize}); }
+
+void HeadlessBackend::Deliver(const Event& e, EventSink& sink) {
+    switch (e.kind) {
+    case Event::Close: sink.OnCloseRequest(); break;
+    case Event::Quit: sink.OnQuit(); break;
+    case Event::Move:
+        m_Spec.x = e.x;
+        m_Spec.y = e.y;
+        sink.OnMoved(e.x, e.y);
+        break;
+    case Event::Minimize: m_Minimized = e.flag; break;
+    case Event::Maximize: sink.OnMaximized(); break;
+    }
+}
+
+void HeadlessBackend::PumpEvents(bool wait, EventSink& sink) {
+    ++m_Pumps;
+    if (wait && m_Events.empty()) {
+        ++m_IdleWaits;
+        if (onIdleWait) onIdleWait();
+        if (m_Events.empty()) m_Events.push_back({Event::Quit});
+    }
+    while (!m_Events.empty()) {
+        Event e = m_Events.front();
+        m_Events.pop_front();
+        Deliver(e, sink);
+    }
+}
+
+bool HeadlessBackend::AskYesNo(const std::string& textUtf8, const std::string& captionUtf8) {
+    m_Questions.push_back({textUtf8, captionUtf8});
+    if (m_Answers.empty()) return false;
+    bool yes = m_Answers.front();
+    m_Answers.pop_front();
+    return yes;
+}
+
+}  // namespace vld

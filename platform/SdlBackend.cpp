@@ -1,0 +1,329 @@
+// The SDL2 backend of the player: one main window with a renderer, the screen
+// picture uploaded to a streaming texture and drawn scaled with its aspect
+// kept, the event pump feeding the input device, and SDL message boxes.
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/ErrorLog.h"
+#include "platform/Platform.h"
+#include "platform/ScreenGeometry.h"
+
+namespace vld {
+
+static_assert(scancode::Escape == SDL_SCANCODE_ESCAPE && scancode::F12 == SDL_SCANCODE_F12 &&
+              scancode::Up == SDL_SCANCODE_UP && scancode::KpEnter == SDL_SCANCODE_KP_ENTER &&
+              scancode::Kp8 == SDL_SCANCODE_KP_8 && scancode::KpPeriod == SDL_SCANCODE_KP_PERIOD &&
+              scancode::RShift == SDL_SCANCODE_RSHIFT && scancode::PageDown == SDL_SCANCODE_PAGEDOWN &&
+              scancode::Z == SDL_SCANCODE_Z && scancode::Tab == SDL_SCANCODE_TAB,
+              "scancode numbers must match SDL's");
+static_assert(kKeyCount >= SDL_NUM_SCANCODES, "key table too small");
+
+namespace {
+
+class SdlBackend : public Backend {
+public:
+    SdlBackend() {
+        m_Input.warpHook = [this](int x, int y) { Warp(x, y); };
+        m_Input.showCursorHook = [](bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); };
+    }
+    ~SdlBackend() override {
+        DestroyMainWindow();
+        if (m_Joystick) SDL_JoystickClose(m_Joystick);
+        if (m_Initialised) SDL_Quit();
+    }
+
+    Clock& GetClock() override { return m_Clock; }
+
+    Rect UsableDisplayBounds() override {
+        Rect r{0, 0, 640, 480};
+        if (!EnsureInit()) return r;
+        SDL_Rect b;
+        if (SDL_GetDisplayUsableBounds(0, &b) == 0 || SDL_GetDisplayBounds(0, &b) == 0)
+            r = {b.x, b.y, b.w, b.h};
+        return r;
+    }
+
+    bool CreateMainWindow(const MainWindowSpec& spec) override {
+        if (!EnsureInit()) return false;
+        DestroyMainWindow();
+        m_Window = SDL_CreateWindow(spec.captionUtf8.c_str(), spec.x, spec.y, spec.width, spec.height,
+                                    SDL_WINDOW_HIDDEN);
+        if (!m_Window) {
+            CErrorLog::Write("CWindow::Create: SDL_CreateWindow failed: %s", SDL_GetError());
+            return false;
+        }
+        m_WindowId = SDL_GetWindowID(m_Window);
+        m_Renderer = SDL_CreateRenderer(m_Window, -1, 0);
+        if (!m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m_Renderer) {
+            CErrorLog::Write("CWindow::Create: SDL_CreateRenderer failed: %s", SDL_GetError());
+            DestroyMainWindow();
+            return false;
+        }
+        m_PictureWidth = spec.width;
+        m_PictureHeight = spec.height;
+        m_Minimized = false;
+        m_FullScreen = false;
+        SDL_ShowWindow(m_Window);
+        return true;
+    }
+
+    void DestroyMainWindow() override {
+        if (m_Texture) SDL_DestroyTexture(m_Texture);
+        if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
+        if (m_Window) SDL_DestroyWindow(m_Window);
+        m_Texture = nullptr;
+        m_Renderer = nullptr;
+        m_Window = nullptr;
+        m_WindowId = 0;
+    }
+
+    bool HasMainWindow() const override { return m_Window != nullptr; }
+
+    void SetCaption(const std::string& utf8) override {
+        if (m_Window) SDL_SetWindowTitle(m_Window, utf8.c_str());
+    }
+
+    bool IsMinimized() const override { return m_Minimized; }
+
+    bool SetDisplayMode(bool fullScreen, int width, int height) override {
+        if (!m_Window) return false;
+        m_PictureWidth = width;
+        m_PictureHeight = height;
+        if (fullScreen) {
+            if (SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+                CErrorLog::Write("CDIBDraw: full screen refused: %s", SDL_GetError());
+                return false;
+            }
+            m_FullScreen = true;
+            return true;
+        }
+        if (m_FullScreen && SDL_SetWindowFullscreen(m_Window, 0) != 0) return false;
+        m_FullScreen = false;
+        if (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(m_Window);
+        SDL_SetWindowSize(m_Window, width, height);
+        return true;
+    }
+
+    bool IsFullScreen() const override { return m_FullScreen; }
+
+    void Present(const uint32_t* pixels, int width, int height, int pitchBytes) override {
+        if (!m_Renderer || width <= 0 || height <= 0) return;
+        if (!m_Texture || width != m_TextureWidth || height != m_TextureHeight) {
+            if (m_Texture) SDL_DestroyTexture(m_Texture);
+            m_Texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (!m_Texture) {
+                CErrorLog::Write("CDIBDraw::Present: SDL_CreateTexture failed: %s", SDL_GetError());
+                return;
+            }
+            m_TextureWidth = width;
+            m_TextureHeight = height;
+        }
+        m_PictureWidth = width;
+        m_PictureHeight = height;
+        SDL_UpdateTexture(m_Texture, nullptr, pixels, pitchBytes);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(m_Renderer, &ow, &oh);
+        Rect fit = FitKeepingAspect(ow, oh, width, height);
+        SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+        SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_Renderer);
+        SDL_RenderCopy(m_Renderer, m_Texture, nullptr, &dst);
+        SDL_RenderPresent(m_Renderer);
+    }
+
+    void PumpEvents(bool wait, EventSink& sink) override {
+        if (!EnsureInit()) return;
+        SDL_Event e;
+        if (wait) {
+            if (!SDL_WaitEvent(&e)) return;
+            Handle(e, sink);
+        }
+        while (SDL_PollEvent(&e)) Handle(e, sink);
+    }
+
+    bool AskYesNo(const std::string& textUtf8, const std::string& captionUtf8) override {
+        const SDL_MessageBoxButtonData buttons[] = {
+            {0, 1, "はい"},
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
+             "いいえ"},
+        };
+        SDL_MessageBoxData data{};
+        data.flags = SDL_MESSAGEBOX_INFORMATION;
+        data.window = m_Window;
+        data.title = captionUtf8.c_str();
+        data.message = textUtf8.c_str();
+        data.numbuttons = 2;
+        data.buttons = buttons;
+        int id = -1;
+        if (SDL_ShowMessageBox(&data, &id) != 0) {
+            // A question that cannot be shown must not trap the player in the game.
+            CErrorLog::Write("MessageBox: SDL_ShowMessageBox failed: %s", SDL_GetError());
+            return true;
+        }
+        // The input device missed the release events of the click that opened it.
+        m_Input.ReleaseAll();
+        return id == 1;
+    }
+
+private:
+    bool EnsureInit() {
+        if (m_Initialised) return true;
+        // Only a signal (or the session ending) quits; closing the window asks first.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            CErrorLog::Write("SDL_Init failed: %s", SDL_GetError());
+            return false;
+        }
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+            CErrorLog::Write("SDL joystick: %s", SDL_GetError());
+        m_Initialised = true;
+        return true;
+    }
+
+    void WindowSize(int& w, int& h) const {
+        w = h = 0;
+        if (m_Window) SDL_GetWindowSize(m_Window, &w, &h);
+    }
+
+    void MapMouse(int wx, int wy, int& sx, int& sy) const {
+        int w, h;
+        WindowSize(w, h);
+        OutputToPicture(wx, wy, w, h, m_PictureWidth, m_PictureHeight, sx, sy);
+    }
+
+    void Warp(int x, int y) {
+        if (!m_Window) return;
+        int w, h, wx, wy;
+        WindowSize(w, h);
+        PictureToOutput(x, y, w, h, m_PictureWidth, m_PictureHeight, wx, wy);
+        SDL_WarpMouseInWindow(m_Window, wx, wy);
+    }
+
+    static uint32_t EventWindowId(const SDL_Event& e, bool& has) {
+        has = true;
+        switch (e.type) {
+        case SDL_WINDOWEVENT: return e.window.windowID;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return e.key.windowID;
+        case SDL_TEXTINPUT: return e.text.windowID;
+        case SDL_TEXTEDITING: return e.edit.windowID;
+        case SDL_MOUSEMOTION: return e.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return e.button.windowID;
+        case SDL_MOUSEWHEEL: return e.wheel.windowID;
+        default: has = false; return 0;
+        }
+    }
+
+    static int MouseButtonIndex(uint8_t b) {
+        switch (b) {
+        case SDL_BUTTON_LEFT: return kMouseLeft;
+        case SDL_BUTTON_RIGHT: return kMouseRight;
+        case SDL_BUTTON_MIDDLE: return kMouseMiddle;
+        default: return -1;
+        }
+    }
+
+    void Handle(const SDL_Event& e, EventSink& sink) {
+        bool hasId = false;
+        uint32_t id = EventWindowId(e, hasId);
+        if (hasId && id != m_WindowId) {
+            if (ExtraWindow* w = FindExtraWindow(id)) w->HandleEvent(&e);
+            return;
+        }
+        switch (e.type) {
+        case SDL_QUIT: sink.OnQuit(); break;
+        case SDL_WINDOWEVENT: HandleWindowEvent(e.window, sink); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: m_Input.FeedKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN); break;
+        case SDL_MOUSEMOTION: {
+            int sx, sy;
+            MapMouse(e.motion.x, e.motion.y, sx, sy);
+            m_Input.FeedMouseMove(sx, sy);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int sx, sy;
+            MapMouse(e.button.x, e.button.y, sx, sy);
+            m_Input.FeedMouseMove(sx, sy);
+            m_Input.FeedMouseButton(MouseButtonIndex(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            int y = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+            // SDL counts away from the user as positive.
+            if (y != 0) m_Input.FeedWheel(-y);
+            break;
+        }
+        case SDL_JOYDEVICEADDED:
+            if (!m_Joystick) {
+                m_Joystick = SDL_JoystickOpen(e.jdevice.which);
+                if (m_Joystick) {
+                    m_JoystickId = SDL_JoystickInstanceID(m_Joystick);
+                    m_Input.FeedJoystickPresent(true);
+                }
+            }
+            break;
+        case SDL_JOYDEVICEREMOVED:
+            if (m_Joystick && e.jdevice.which == m_JoystickId) {
+                SDL_JoystickClose(m_Joystick);
+                m_Joystick = nullptr;
+                m_Input.FeedJoystickPresent(false);
+            }
+            break;
+        case SDL_JOYAXISMOTION:
+            if (m_Joystick && e.jaxis.which == m_JoystickId) m_Input.FeedJoyAxis(e.jaxis.axis, e.jaxis.value);
+            break;
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            if (m_Joystick && e.jbutton.which == m_JoystickId)
+                m_Input.FeedJoyButton(e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
+            break;
+        default: break;
+        }
+    }
+
+    void HandleWindowEvent(const SDL_WindowEvent& w, EventSink& sink) {
+        switch (w.event) {
+        case SDL_WINDOWEVENT_CLOSE: sink.OnCloseRequest(); break;
+        case SDL_WINDOWEVENT_MOVED:
+            if (!m_FullScreen && !m_Minimized) sink.OnMoved(w.data1, w.data2);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED: m_Minimized = true; break;
+        case SDL_WINDOWEVENT_RESTORED: m_Minimized = false; break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            m_Minimized = false;
+            if (!m_FullScreen) sink.OnMaximized();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: m_Input.ReleaseAll(); break;
+        default: break;
+        }
+    }
+
+    SteadyClock m_Clock;
+    bool m_Initialised = false;
+    SDL_Window* m_Window = nullptr;
+    uint32_t m_WindowId = 0;
+    SDL_Renderer* m_Renderer = nullptr;
+    SDL_Texture* m_Texture = nullptr;
+    int m_TextureWidth = 0;
+    int m_TextureHeight = 0;
+    int m_PictureWidth = 640;
+    int m_PictureHeight = 480;
+    bool m_Minimized = false;
+    bool m_FullScreen = false;
+    SDL_Joystick* m_Joystick = nullptr;
+    SDL_JoystickID m_JoystickId = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace vld
