@@ -4,34 +4,30 @@
 #include <cstdio>
 
 #include "core/Cp932.h"
+#include "platform/DebugWindow.h"
+#include "platform/ErrorLog.h"
 
 namespace {
 bool g_ShowWarning = false;
-DebugWindowHooks g_Hooks;
 ScopedLogCapture* g_Capture = nullptr;
 
 constexpr std::size_t kMaxLineBytes = 511;
 
-std::string FormatV(const char* format, va_list ap) {
-    va_list copy;
-    va_copy(copy, ap);
-    int n = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n <= 0) return std::string();
-    std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    vsnprintf(out.data(), out.size(), format, ap);
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-void OpenWindowFirst() {
-    if (g_Hooks.open) g_Hooks.open();
-}
+void OpenWindowFirst() { OpenDebugWindow(); }
 }  // namespace
 
 void SetLogShowWarning(bool on) { g_ShowWarning = on; }
 bool IsLogShowWarning() { return g_ShowWarning; }
-void SetDebugWindowHooks(const DebugWindowHooks& hooks) { g_Hooks = hooks; }
+
+void OpenDebugWindow() {
+    if (vld::DebugWindowHostIsFullScreen()) return;
+    if (vld::DebugWindowIsClosed()) vld::DebugWindowRelease();
+    vld::DebugWindowOpen();
+}
+
+bool IsDebugWindowClosed() { return vld::DebugWindowIsClosed(); }
+
+void CloseDebugWindow() { vld::DebugWindowRelease(); }
 
 void DebugLine(const std::string& text) {
     std::string line = text;
@@ -39,7 +35,7 @@ void DebugLine(const std::string& text) {
     line = cp932::Cut(line, kMaxLineBytes);
     std::fprintf(stderr, "%s\n", vld::Cp932ToUtf8(line).c_str());
     if (g_Capture) g_Capture->m_Lines.push_back(line);
-    if (g_Hooks.addLine && (!g_Hooks.isOpen || g_Hooks.isOpen())) g_Hooks.addLine(line);
+    vld::DebugWindowAddLine(line);
 }
 
 void LogLoading(const std::string& fileName) {
@@ -56,7 +52,7 @@ void LogWarning(const char* format, ...) {
     if (!g_ShowWarning) return;
     va_list ap;
     va_start(ap, format);
-    std::string text = FormatV(format, ap);
+    std::string text = vld::VFormat(format, ap);
     va_end(ap);
     DebugLine(JP("【警告】 ") + text);
 }
@@ -82,7 +78,7 @@ void LogErrorText(const std::string& text) {
 void LogError(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::string text = FormatV(format, ap);
+    std::string text = vld::VFormat(format, ap);
     va_end(ap);
     OpenWindowFirst();
     DebugLine(JP("【エラー】 ") + text);
@@ -97,7 +93,7 @@ void LogPrintf(const char* format, ...) {
     if (!g_ShowWarning) return;
     va_list ap;
     va_start(ap, format);
-    std::string text = FormatV(format, ap);
+    std::string text = vld::VFormat(format, ap);
     va_end(ap);
     DebugLine(text);
 }

@@ -30,14 +30,13 @@ void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A fixed-point number (value x 100000000) as decimal text: "1.5", "-0.25", "1000".
 std::string FixedToText(int64_t value);
 
-// Debug-window hooks, set by the code that owns the window (the debug window
-// is a platform service); null means no window.
-struct DebugWindowHooks {
-    void (*open)() = nullptr;          // open when not in full screen and none is held
-    void (*addLine)(const std::string& cp932) = nullptr;  // append and select
-    bool (*isOpen)() = nullptr;        // a window object is held
-};
-void SetDebugWindowHooks(const DebugWindowHooks& hooks);
+// The debug window (one at most). Open does nothing in full screen or while a
+// window object is held, except that a window the user closed is released
+// first, so an error after a close shows again.
+void OpenDebugWindow();
+// A window object is held whose window the user has closed.
+bool IsDebugWindowClosed();
+void CloseDebugWindow();
 
 // For tests: collects every line that reaches DebugLine (gated lines only when
 // they pass the gate), whether or not a window is open.

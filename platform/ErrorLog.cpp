@@ -12,13 +12,28 @@ std::string& Last() {
 }
 }  // namespace
 
+namespace vld {
+std::string VFormat(const char* format, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n <= 0) return std::string();
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    vsnprintf(text.data(), text.size(), format, ap);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+}  // namespace vld
+
 void CErrorLog::Write(const char* format, ...) {
-    char buf[1024];
+    // Sized to the text: a fixed buffer would cut a long message inside a
+    // double-byte letter.
     va_list ap;
     va_start(ap, format);
-    vsnprintf(buf, sizeof buf, format, ap);
+    std::string text = vld::VFormat(format, ap);
     va_end(ap);
-    WriteText(buf);
+    WriteText(text);
 }
 
 void CErrorLog::WriteText(const std::string& text) {

@@ -2,6 +2,7 @@
 // layer. It keeps the last message only and shows nothing to the player; each
 // message is also mirrored to stderr (UTF-8) so headless runs can read it.
 #pragma once
+#include <cstdarg>
 #include <string>
 
 class CErrorLog {
@@ -12,3 +13,8 @@ public:
     static const std::string& LastMessage();
     static void Clear();
 };
+
+namespace vld {
+// printf-style formatting into a string sized to the text.
+std::string VFormat(const char* format, va_list ap);
+}  // namespace vld

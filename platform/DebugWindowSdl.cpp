@@ -1,0 +1,265 @@
+// The debug window as a second SDL window, drawn with Dear ImGui on the main
+// thread. It has an ImGui context of its own, so it never disturbs whatever
+// ImGui drawing the main window does.
+#include <SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+#include <backends/imgui_impl_sdlrenderer.h>
+
+#include <algorithm>
+
+#include "platform/DebugWindowSdl.h"
+#include "platform/ErrorLog.h"
+#include "platform/Platform.h"
+
+namespace vld {
+namespace {
+
+const char* const kJapaneseFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+constexpr float kFontPixels = 14.0f;
+// The list's horizontal scroll extent, wide enough for the longest line.
+constexpr float kScrollExtent = 6400.0f;
+// ImGui applies a scroll request on the frame after it is made, and settles
+// hover states one frame late: draw this many frames after each change.
+constexpr int kSettleFrames = 3;
+
+Uint32 EventWindowId(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_WINDOWEVENT: return e.window.windowID;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return e.key.windowID;
+        case SDL_TEXTEDITING: return e.edit.windowID;
+        case SDL_TEXTINPUT: return e.text.windowID;
+        case SDL_MOUSEMOTION: return e.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return e.button.windowID;
+        case SDL_MOUSEWHEEL: return e.wheel.windowID;
+        default: return 0;
+    }
+}
+
+// Makes a context current for a scope and puts the previous one back.
+class ContextScope {
+public:
+    explicit ContextScope(ImGuiContext* ctx) : m_Previous(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(ctx);
+    }
+    ~ContextScope() { ImGui::SetCurrentContext(m_Previous); }
+
+private:
+    ImGuiContext* m_Previous;
+};
+
+class SdlDebugWindow final : public DebugWindowImpl, public ExtraWindow {
+public:
+    explicit SdlDebugWindow(DebugWindowContent& content) : m_Content(content) {}
+    ~SdlDebugWindow() override { Destroy(); }
+
+    bool Create(const DebugWindowPlacement& p, const char* caption) {
+        // The game window keeps the keyboard when the list pops up.
+        SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+        const int x = p.defaultPosition ? SDL_WINDOWPOS_UNDEFINED : p.left;
+        const int y = p.defaultPosition ? SDL_WINDOWPOS_UNDEFINED : p.top;
+        m_Window = SDL_CreateWindow(caption, x, y, std::max(p.width, 1), std::max(p.height, 1),
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+        if (!m_Window) {
+            CErrorLog::Write("Err. DebugWindow::Create SDL_CreateWindow: %s", SDL_GetError());
+            return false;
+        }
+        m_WindowId = SDL_GetWindowID(m_Window);
+        if (!p.defaultPosition) {
+            // The placement is of the outer frame; SDL places the client area.
+            int top = 0, left = 0, bottom = 0, right = 0;
+            if (SDL_GetWindowBordersSize(m_Window, &top, &left, &bottom, &right) == 0)
+                SDL_SetWindowPosition(m_Window, p.left + left, p.top + top);
+        }
+        m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_ACCELERATED);
+        if (!m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m_Renderer) {
+            CErrorLog::Write("Err. DebugWindow::Create SDL_CreateRenderer: %s", SDL_GetError());
+            return false;
+        }
+        {
+            ImGuiContext* previous = ImGui::GetCurrentContext();
+            m_Context = ImGui::CreateContext();
+            ImGui::SetCurrentContext(m_Context);
+            ImGuiIO& io = ImGui::GetIO();
+            io.IniFilename = nullptr;
+            io.LogFilename = nullptr;
+            // The mouse cursor is the game's (the script may hide or replace it).
+            io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+            ImGui::StyleColorsLight();
+            if (!io.Fonts->AddFontFromFileTTF(kJapaneseFont, kFontPixels, nullptr,
+                                              io.Fonts->GetGlyphRangesJapanese())) {
+                CErrorLog::Write("Err. DebugWindow::Create font %s", kJapaneseFont);
+                io.Fonts->AddFontDefault();
+            }
+            ImGui_ImplSDL2_InitForSDLRenderer(m_Window);
+            ImGui_ImplSDLRenderer_Init(m_Renderer);
+            m_BackendsUp = true;
+            ImGui::SetCurrentContext(previous);
+        }
+        SDL_ShowWindow(m_Window);
+        m_FramesToDraw = kSettleFrames;
+        if (HasBackend()) {
+            m_Backend = &GetBackend();
+            m_Backend->AddExtraWindow(this);
+        }
+        return true;
+    }
+
+    bool IsClosed() const override { return m_Closed; }
+
+    // The window goes at once; the object stays held until the engine
+    // releases it, as the engine's rules want.
+    void UserClose() override {
+        m_Closed = true;
+        if (m_Window) SDL_HideWindow(m_Window);
+    }
+
+    uint32_t WindowId() const override { return m_WindowId; }
+
+    void HandleEvent(const void* nativeEvent) override {
+        const SDL_Event& e = *static_cast<const SDL_Event*>(nativeEvent);
+        if (m_Closed || !m_Window || EventWindowId(e) != m_WindowId) return;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            UserClose();
+            return;
+        }
+        ContextScope scope(m_Context);
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        m_FramesToDraw = kSettleFrames;
+    }
+
+    void Redraw() override {
+        DebugWindowContent& c = m_Content;
+        if (m_Closed || !m_Window) return;
+        if (c.changed) {
+            c.changed = false;
+            m_FramesToDraw = kSettleFrames;
+        }
+        if (m_FramesToDraw <= 0) return;
+        --m_FramesToDraw;
+        if (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_MINIMIZED) return;
+
+        ContextScope scope(m_Context);
+        ImGui_ImplSDLRenderer_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        DrawList(c);
+        ImGui::Render();
+        SDL_SetRenderDrawColor(m_Renderer, 255, 255, 255, 255);
+        SDL_RenderClear(m_Renderer);
+        ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+        SDL_RenderPresent(m_Renderer);
+    }
+
+private:
+    void DrawList(DebugWindowContent& c) {
+        const ImGuiViewport* vp = ImGui::GetMainViewport();
+        ImGui::SetNextWindowPos(vp->Pos);
+        ImGui::SetNextWindowSize(vp->Size);
+        ImGui::SetNextWindowContentSize(ImVec2(kScrollExtent, 0.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(2.0f, 2.0f));
+        ImGui::Begin("##lines", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_HorizontalScrollbar |
+                         ImGuiWindowFlags_AlwaysVerticalScrollbar |
+                         ImGuiWindowFlags_AlwaysHorizontalScrollbar);
+        ImGui::PopStyleVar(2);
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(c.linesUtf8.size()));
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                ImGui::PushID(i);
+                if (ImGui::Selectable(c.linesUtf8[static_cast<std::size_t>(i)].c_str(), i == c.selected))
+                    c.selected = i;
+                ImGui::PopID();
+            }
+        }
+        clipper.End();
+        if (c.scrollToSelected) {
+            c.scrollToSelected = false;
+            ImGui::SetScrollHereY(1.0f);
+        }
+        ImGui::End();
+    }
+
+    void Destroy() {
+        // Only from the backend it joined, and only while that backend lives.
+        if (m_Backend && HasBackend() && &GetBackend() == m_Backend) m_Backend->RemoveExtraWindow(this);
+        m_Backend = nullptr;
+        if (m_Context) {
+            ContextScope scope(m_Context);
+            if (m_BackendsUp) {
+                ImGui_ImplSDLRenderer_Shutdown();
+                ImGui_ImplSDL2_Shutdown();
+                m_BackendsUp = false;
+            }
+        }
+        if (m_Context) {
+            // DestroyContext leaves no context current when it was the current one.
+            ImGuiContext* previous = ImGui::GetCurrentContext();
+            ImGui::DestroyContext(m_Context);
+            ImGui::SetCurrentContext(previous == m_Context ? nullptr : previous);
+            m_Context = nullptr;
+        }
+        if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
+        m_Renderer = nullptr;
+        if (m_Window) SDL_DestroyWindow(m_Window);
+        m_Window = nullptr;
+    }
+
+    DebugWindowContent& m_Content;
+    Backend* m_Backend = nullptr;
+    SDL_Window* m_Window = nullptr;
+    Uint32 m_WindowId = 0;
+    SDL_Renderer* m_Renderer = nullptr;
+    ImGuiContext* m_Context = nullptr;
+    bool m_BackendsUp = false;
+    bool m_Closed = false;
+    int m_FramesToDraw = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DebugWindowImpl> CreateSdlDebugWindow(const DebugWindowPlacement& placement,
+                                                      const char* captionUtf8,
+                                                      DebugWindowContent& content) {
+    auto w = std::make_unique<SdlDebugWindow>(content);
+    if (!w->Create(placement, captionUtf8)) return nullptr;
+    return w;
+}
+
+MainWindowFrame SdlMainWindowFrame() {
+    MainWindowFrame f;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return f;
+    if (HasBackend() && !GetBackend().HasMainWindow()) return f;
+    // The main window is the oldest SDL window still alive (any debug window
+    // is opened after it); SDL numbers windows from 1 upwards.
+    SDL_Window* main = nullptr;
+    for (Uint32 id = 1; id <= 256 && !main; ++id) main = SDL_GetWindowFromID(id);
+    if (!main) return f;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(main, &x, &y);
+    SDL_GetWindowSize(main, &w, &h);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(main, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    SDL_Rect work{0, 0, 0, 0};
+    int display = SDL_GetWindowDisplayIndex(main);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &work) != 0) return f;
+    f.exists = true;
+    f.clientWidth = w;
+    f.clientHeight = h;
+    // Measured from the work area's top, as the placement rule counts.
+    f.left = x - left;
+    f.top = y - top - work.y;
+    f.right = x + w + right;
+    f.bottom = y + h + bottom - work.y;
+    f.workAreaHeight = work.h;
+    f.workAreaTop = work.y;
+    return f;
+}
+
+}  // namespace vld
