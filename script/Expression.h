@@ -1,0 +1,118 @@
+// Script values, fixed-point numbers and expressions.
+//
+// A number is a signed 64-bit fixed-point value: the value times 100000000.
+// Truth is 100000000, falsehood 0. An expression argument is tokenized once
+// (TokenizeArgument) into reverse Polish order and evaluated on a variable
+// store (EvaluateRpn); EvaluateExpression does both for one text.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+struct ZScriptLine;
+
+namespace fixed {
+constexpr int64_t kOne = 100000000;                 // 1.0
+constexpr int64_t kTrue = kOne;
+constexpr int64_t kFalse = 0;
+constexpr int64_t kUnset = -kOne;                   // a missing value in definitions
+constexpr int64_t kMax = 99999999999999999LL;       // 999,999,999.99999999
+// The integer of a number: truncated toward zero.
+constexpr int64_t IntPart(int64_t v) { return v / kOne; }
+constexpr int64_t FromInt(int64_t i) { return i * kOne; }
+}  // namespace fixed
+
+// A script value: a number together with a text whose first character is its
+// kind: 'n' number, '"' string (the bytes follow the quote), '#' or '$' a
+// reference to an element of a number or string variable (the name follows the
+// sigil, the number holds the element index times 100000000), or an operator
+// character inside token lists.
+struct ZValue {
+    int64_t m_Number = 0;
+    std::string m_Text = "n";
+
+    static ZValue Number(int64_t v) { return ZValue{v, "n"}; }
+    static ZValue String(std::string_view s) { return ZValue{0, "\"" + std::string(s)}; }
+    // name includes its sigil ('#' or '$'); index is a plain element index.
+    static ZValue Reference(std::string_view name, int64_t index) {
+        return ZValue{index * fixed::kOne, std::string(name)};
+    }
+    static ZValue Operator(char op) { return ZValue{0, std::string(1, op)}; }
+
+    char Kind() const { return m_Text.empty() ? 'n' : m_Text[0]; }
+    bool IsNumber() const { return Kind() == 'n'; }
+    bool IsString() const { return Kind() == '"'; }
+    bool IsNumberRef() const { return Kind() == '#'; }
+    bool IsStringRef() const { return Kind() == '$'; }
+    bool IsReference() const { return IsNumberRef() || IsStringRef(); }
+    bool IsOperand() const { return IsNumber() || IsString() || IsReference(); }
+    // A string literal or a string variable: the operations on it are string operations.
+    bool IsStringKind() const { return IsString() || IsStringRef(); }
+    // The bytes of a string literal (empty for other kinds).
+    std::string StringValue() const { return IsString() ? m_Text.substr(1) : std::string(); }
+    // The element index of a reference (the number's integer part).
+    int64_t Index() const { return fixed::IntPart(m_Number); }
+
+    bool operator==(const ZValue&) const = default;
+};
+
+// What the evaluator needs of a variable store. The engine's store implements
+// it; literals are answered by the store as well, so that every kind mismatch
+// is reported in one place.
+class ZVariableAccess {
+public:
+    virtual ~ZVariableAccess() = default;
+    // A '#' reference gives the element's number, an 'n' value its number;
+    // anything else is a kind mismatch and 0.
+    virtual int64_t GetNumber(const ZValue& value) = 0;
+    // A '$' reference gives the element's string, a string value its text;
+    // anything else is a kind mismatch and "".
+    virtual std::string GetString(const ZValue& value) = 0;
+    virtual void SetNumber(const ZValue& reference, int64_t number) = 0;
+    virtual void SetString(const ZValue& reference, const std::string& text) = 0;
+};
+
+// A store that holds no variables: literals are read, every reference is
+// reported as undeclared. Constant arguments are evaluated on it.
+class ZNoVariables : public ZVariableAccess {
+public:
+    int64_t GetNumber(const ZValue& value) override;
+    std::string GetString(const ZValue& value) override;
+    void SetNumber(const ZValue& reference, int64_t number) override;
+    void SetString(const ZValue& reference, const std::string& text) override;
+};
+
+// Operator precedence of a token character (smaller binds tighter); 0 for
+// characters that are no operators.
+int OperatorPrecedence(char token);
+
+// Tokenizes one argument starting at the front of text into outRpn (reverse
+// Polish order). For a variable argument the variable's name goes to
+// outVarName and outRpn holds its index expression. Returns the offset in text
+// after the ',' or '}' that ended the argument, after the letter that ended
+// the scan with an error, or text.size(). line (may be null) is only used for
+// messages.
+std::size_t TokenizeArgument(std::string_view text, bool isVariableArgument,
+                             const ZScriptLine* line, std::deque<ZValue>& outRpn,
+                             std::string& outVarName);
+
+// Evaluates a token list; the result is a number or a string value. A list
+// that cannot be evaluated gives the number 0 (the error is logged).
+ZValue EvaluateRpn(const std::deque<ZValue>& rpn, ZVariableAccess& store,
+                   const ZScriptLine* line = nullptr);
+
+// TokenizeArgument (not a variable argument) followed by EvaluateRpn.
+ZValue EvaluateExpression(std::string_view text, ZVariableAccess& store);
+
+// Decimal text to fixed point: only the text up to the first ',' counts; a '-'
+// anywhere makes it negative, a '.' starts the decimals (at most eight), other
+// bytes are ignored. Saturates instead of overflowing.
+int64_t ParseFixed(std::string_view text);
+// Decimal text up to the first ',' or '.' to a 32-bit integer (saturating).
+int32_t ParseInt(std::string_view text);
+
+// The fixed-point arithmetic of the evaluator, for other users of numbers.
+int64_t FixedMul(int64_t a, int64_t b);
+int64_t FixedDiv(int64_t a, int64_t b);
+int64_t FixedPow(int64_t a, int64_t b);
