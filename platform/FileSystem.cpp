@@ -1,0 +1,362 @@
+#include "platform/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "platform/Encoding.h"
+
+namespace vld {
+namespace {
+
+int64_t StampOf(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+bool ReadFully(int fd, uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t r = ::read(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool WriteFully(int fd, const uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t r = ::write(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+bool IsValidUtf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool IsAscii(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+struct Listing {
+    int64_t stamp = 0;
+    std::vector<std::string> names;
+};
+
+std::mutex g_CacheMutex;
+std::unordered_map<std::string, Listing>& Cache() {
+    static std::unordered_map<std::string, Listing> cache;
+    return cache;
+}
+
+// The folder's names, from the cache while the folder's stamp is unchanged.
+// Returns false when the folder does not exist or cannot be listed.
+bool CachedListing(const std::string& dir, std::vector<std::string>& names) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    int64_t stamp = StampOf(st);
+    std::lock_guard<std::mutex> lock(g_CacheMutex);
+    auto it = Cache().find(dir);
+    if (it != Cache().end() && it->second.stamp == stamp) {
+        names = it->second.names;
+        return true;
+    }
+    Listing l;
+    l.stamp = stamp;
+    if (!ListDirectory(dir, l.names)) return false;
+    names = l.names;
+    Cache()[dir] = std::move(l);
+    return true;
+}
+
+}  // namespace
+
+FileKind GetFileKind(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return FileKind::None;
+    if (S_ISREG(st.st_mode)) return FileKind::Regular;
+    if (S_ISDIR(st.st_mode)) return FileKind::Directory;
+    return FileKind::Other;
+}
+
+bool GetFileSize(const std::string& path, uint64_t& size) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+int ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t extraZeros) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return 2;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 1;
+    }
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    // The engine holds sizes in 32 bits.
+    if (size > 0xFFFFFFF0u) {
+        ::close(fd);
+        return 3;
+    }
+    try {
+        out.assign(static_cast<std::size_t>(size) + extraZeros, 0);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return 3;
+    }
+    if (!ReadFully(fd, out.data(), static_cast<std::size_t>(size))) {
+        ::close(fd);
+        out.clear();
+        return 4;
+    }
+    if (::close(fd) != 0) {
+        out.clear();
+        return 5;
+    }
+    return 0;
+}
+
+RandomAccessFile::~RandomAccessFile() { Close(); }
+
+bool RandomAccessFile::Open(const std::string& path) {
+    Close();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_Fd = fd;
+    m_Size = static_cast<uint64_t>(st.st_size);
+    m_Stamp = StampOf(st);
+    return true;
+}
+
+bool RandomAccessFile::ReadAt(uint64_t offset, void* buffer, std::size_t n) const {
+    if (m_Fd < 0 || offset > m_Size || n > m_Size - offset) return false;
+    uint8_t* p = static_cast<uint8_t*>(buffer);
+    while (n > 0) {
+        ssize_t r = ::pread(m_Fd, p, n, static_cast<off_t>(offset));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        offset += static_cast<uint64_t>(r);
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool RandomAccessFile::Close() {
+    if (m_Fd < 0) return true;
+    int r = ::close(m_Fd);
+    m_Fd = -1;
+    m_Size = 0;
+    return r == 0;
+}
+
+bool ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+    names.clear();
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    while (struct dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    return true;
+}
+
+std::string ResolveNameParts(const std::string& baseDir, const std::vector<std::string>& parts) {
+    std::string path = baseDir;
+    bool exists = true;  // the folder `path` is known to exist
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& raw = parts[i];
+        std::string utf8 = IsAscii(raw) ? raw : Cp932ToUtf8(raw);
+        std::string chosen;
+        if (exists && CachedListing(path.empty() ? std::string("./") : path, names)) {
+            // Exact spellings first, then the case-insensitive ones.
+            for (const auto& n : names)
+                if (n == utf8 || n == raw) { chosen = n; break; }
+            if (chosen.empty())
+                for (const auto& n : names)
+                    if (EqualNoCase(n, utf8)) { chosen = n; break; }
+            if (chosen.empty())
+                for (const auto& n : names)
+                    if (EqualNoCase(n, raw)) { chosen = n; break; }
+        }
+        if (chosen.empty()) {
+            exists = false;
+            chosen = (!IsAscii(raw) && IsValidUtf8(raw)) ? raw : utf8;
+        }
+        path += chosen;
+        if (i + 1 < parts.size()) {
+            path += '/';
+            if (exists && GetFileKind(path) != FileKind::Directory) exists = false;
+        }
+    }
+    return path;
+}
+
+void ForgetDirectoryCache() {
+    std::lock_guard<std::mutex> lock(g_CacheMutex);
+    Cache().clear();
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+bool AtomicFileWriter::Open(const std::string& path) {
+    Abort();
+    m_Failed = false;
+    if (path.empty() || path.back() == '/') return false;
+    m_Target = path;
+    m_Temp = path + ".tmpXXXXXX";
+    std::vector<char> tmpl(m_Temp.begin(), m_Temp.end());
+    tmpl.push_back('\0');
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        m_Temp.clear();
+        return false;
+    }
+    m_Temp.assign(tmpl.data());
+    // Keep the mode of a file being replaced; new files get the usual 0644.
+    struct stat st;
+    mode_t mode = 0644;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    ::fchmod(fd, mode);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    m_Fd = fd;
+    return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t n) {
+    if (m_Fd < 0 || m_Failed) return false;
+    if (!WriteFully(m_Fd, static_cast<const uint8_t*>(data), n)) m_Failed = true;
+    return !m_Failed;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (m_Fd < 0) return false;
+    bool ok = !m_Failed && ::fsync(m_Fd) == 0;
+    if (::close(m_Fd) != 0) ok = false;
+    m_Fd = -1;
+    if (ok && ::rename(m_Temp.c_str(), m_Target.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(m_Temp.c_str());
+        m_Temp.clear();
+        return false;
+    }
+    m_Temp.clear();
+    // Make the rename itself durable.
+    std::string dir = m_Target.substr(0, m_Target.find_last_of('/') + 1);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+void AtomicFileWriter::Abort() {
+    if (m_Fd >= 0) {
+        ::close(m_Fd);
+        m_Fd = -1;
+    }
+    if (!m_Temp.empty()) {
+        ::unlink(m_Temp.c_str());
+        m_Temp.clear();
+    }
+}
+
+int WriteFileAtomic(const std::string& path, const void* data, std::size_t n) {
+    AtomicFileWriter w;
+    if (!w.Open(path)) return 1;
+    if (!w.Write(data, n)) return 2;
+    return w.Commit() ? 0 : 3;
+}
+
+bool AppendToFile(const std::string& path, const void* data, std::size_t n, bool truncateFirst) {
+    if (path.empty()) return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (truncateFirst ? O_TRUNC : O_APPEND), 0644);
+    if (fd < 0) return false;
+    bool ok = WriteFully(fd, static_cast<const uint8_t*>(data), n);
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+bool RemoveFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
+
+bool MakeDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0755) == 0) return true;
+    return errno == EEXIST && GetFileKind(path) == FileKind::Directory;
+}
+
+std::string CurrentDirectory() {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return std::string();
+    std::string s = buf;
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
+std::string TemporaryDirectory() {
+    const char* t = std::getenv("TMPDIR");
+    std::string s = (t && *t) ? t : "/tmp";
+    if (s.back() != '/') s += '/';
+    return s;
+}
+
+bool MakeTemporaryFile(const std::string& prefix, std::string& path) {
+    std::string t = TemporaryDirectory() + prefix + "XXXXXX";
+    std::vector<char> tmpl(t.begin(), t.end());
+    tmpl.push_back('\0');
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    path.assign(tmpl.data());
+    return true;
+}
+
+}  // namespace vld

@@ -1,0 +1,93 @@
+// Every OS file access of the engine: whole-file reads, random access into
+// archives, directory listings for the case-insensitive name resolver, atomic
+// writes, temporary files and the current directory. Paths here are OS paths
+// (bytes as the file system holds them, '/' separators).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vld {
+
+enum class FileKind { None, Regular, Directory, Other };
+FileKind GetFileKind(const std::string& path);
+bool GetFileSize(const std::string& path, uint64_t& size);
+
+// Reads a regular file whole. `extraZeros` zero bytes are appended after the
+// data (not counted in the file size the caller sees as out.size() - extraZeros).
+// 0 ok, 1 cannot open, 2 size query failed, 3 too large / no memory, 4 read failed,
+// 5 close failed.
+int ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t extraZeros = 0);
+
+// A file opened for reading at given offsets (archives).
+class RandomAccessFile {
+public:
+    RandomAccessFile() = default;
+    ~RandomAccessFile();
+    RandomAccessFile(const RandomAccessFile&) = delete;
+    RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+    bool Open(const std::string& path);  // regular files only
+    bool IsOpen() const { return m_Fd >= 0; }
+    uint64_t Size() const { return m_Size; }
+    // Modification stamp (ns); with Size it tells whether a cached index is stale.
+    int64_t Stamp() const { return m_Stamp; }
+    // Reads exactly n bytes at the offset; false on a short or failed read.
+    bool ReadAt(uint64_t offset, void* buffer, std::size_t n) const;
+    bool Close();  // false when closing failed
+
+private:
+    int m_Fd = -1;
+    uint64_t m_Size = 0;
+    int64_t m_Stamp = 0;
+};
+
+// Names in a folder ("." and ".." left out); false when it cannot be listed.
+bool ListDirectory(const std::string& dir, std::vector<std::string>& names);
+
+// Maps name parts (CP932 bytes, as game data spells them) onto the file system
+// below `baseDir` (an OS folder ending in '/'): each part matches a directory
+// entry case-insensitively (ASCII letters), tried as UTF-8 converted from CP932
+// and as the raw bytes. A part that matches nothing is kept as its UTF-8 form
+// (or its raw bytes when those are valid UTF-8 already) and so are all parts
+// after it. Listings are cached per folder and re-read when the folder changes.
+std::string ResolveNameParts(const std::string& baseDir, const std::vector<std::string>& parts);
+// Drops every cached listing (tests, or after outside changes of equal stamp).
+void ForgetDirectoryCache();
+
+// Writes a file through a temporary file in the same folder: written, flushed,
+// synced and renamed over the target only when every step succeeded, so a
+// failed write leaves the previous file as it was.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();  // an uncommitted writer removes its temporary file
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open(const std::string& path);
+    bool Write(const void* data, std::size_t n);  // false once any write failed
+    bool Commit();  // sync, close, rename; false (target untouched) on any failure
+    void Abort();
+
+private:
+    int m_Fd = -1;
+    bool m_Failed = false;
+    std::string m_Target;
+    std::string m_Temp;
+};
+// 0 ok, 1 cannot create, 2 a write failed, 3 sync/close/rename failed.
+int WriteFileAtomic(const std::string& path, const void* data, std::size_t n);
+// Appends to a file (created when missing; emptied first when truncateFirst);
+// false on any failure.
+bool AppendToFile(const std::string& path, const void* data, std::size_t n, bool truncateFirst);
+
+bool RemoveFile(const std::string& path);
+bool MakeDirectory(const std::string& path);  // an existing folder counts as success
+std::string CurrentDirectory();                // ends in '/'; "" when unknown
+std::string TemporaryDirectory();              // $TMPDIR or /tmp, ends in '/'
+// Creates a new empty file "<temp dir><prefix>XXXXXX"; false on failure.
+bool MakeTemporaryFile(const std::string& prefix, std::string& path);
+
+}  // namespace vld
