@@ -60,6 +60,7 @@ void HeadlessBackend::Deliver(const Event& e, EventSink& sink) {
 
 void HeadlessBackend::PumpEvents(bool wait, EventSink& sink) {
     ++m_Pumps;
+    if (onPump) onPump(m_Pumps);
     if (wait && m_Events.empty()) {
         ++m_IdleWaits;
         if (onIdleWait) onIdleWait();

@@ -51,6 +51,9 @@ public:
     void PushMove(int x, int y);
     void PushMinimize(bool minimized);
     void PushMaximize();
+    // Called at the start of every pump with its number (1 for the first):
+    // tests script what happens on which pass of the main loop.
+    std::function<void(int pump)> onPump;
     // Called when the pump must wait and no event is queued; it may push
     // events. When it pushes none, a quit is delivered so a test cannot hang.
     std::function<void()> onIdleWait;
