@@ -65,6 +65,9 @@ public:
     std::size_t BlockCount() const { return m_Blocks.size(); }
     const std::deque<uint32_t>& Block(std::size_t i) const { return m_Blocks[i]; }
     int CurrentBlock() const { return m_Current; }
+    // Words left in the open block (0 when none is open); readers of counts
+    // check them against this before they allocate.
+    std::size_t RemainingWords() { return Remaining(); }
     // Trace writes of every serializer go to this file name (default "SaveData.txt").
     static void SetTraceFileName(const std::string& name);
 
