@@ -52,6 +52,12 @@ int64_t Saturate(__int128 v, int64_t cap) {
     return static_cast<int64_t>(v);
 }
 
+int64_t ClampToInt64(__int128 v) {
+    if (v > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+    if (v < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(v);
+}
+
 uint64_t Magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
 int64_t WrapAdd(int64_t a, int64_t b) {
@@ -313,7 +319,7 @@ int64_t FixedMul(int64_t a, int64_t b) {
     else if (af == 0) r = static_cast<__int128>(ai) * b;
     else r = static_cast<__int128>(ai) * b + static_cast<__int128>(af) * bi +
              static_cast<__int128>(af) * bf / fixed::kOne;
-    return Saturate(r, std::numeric_limits<int64_t>::max());
+    return ClampToInt64(r);
 }
 
 int64_t FixedDiv(int64_t a, int64_t b) {
@@ -325,7 +331,7 @@ int64_t FixedDiv(int64_t a, int64_t b) {
         return negative ? -fixed::kMax : fixed::kMax;
     const unsigned __int128 q = static_cast<unsigned __int128>(ma) * fixed::kOne / mb;
     const __int128 signedQ = negative ? -static_cast<__int128>(q) : static_cast<__int128>(q);
-    return Saturate(signedQ, std::numeric_limits<int64_t>::max());
+    return ClampToInt64(signedQ);
 }
 
 int64_t FixedPow(int64_t a, int64_t b) {
