@@ -1,0 +1,189 @@
+#include "core/GamePaths.h"
+
+#include <cstdio>
+
+#include "core/ResourceFile.h"
+#include "platform/Env.h"
+#include "platform/FileSystem.h"
+#include "script/ScriptFile.h"
+
+namespace {
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+    std::string t(suffix);
+    if (s.size() < t.size()) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        char a = s[s.size() - t.size() + i], b = t[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && EndsWithNoCase(a, b.c_str());
+}
+
+// A settings-file candidate is usable when it can be read and is neither
+// read-only nor a folder, or else when it can be opened for appending (which
+// leaves an empty file behind).
+bool IsUsableCandidate(const std::string& path) {
+    vld::FileKind kind = vld::GetFileKind(path);
+    if (kind == vld::FileKind::Directory) return false;
+    if (kind == vld::FileKind::Regular) {
+        if (vld::IsReadOnlyFile(path)) return false;
+        if (vld::IsReadableFile(path)) return true;
+    }
+    return vld::AppendToFile(path, "", 0, false);
+}
+
+// Creates every missing folder of an absolute path; true when it exists after.
+bool MakeFolders(const std::string& path) {
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (vld::GetFileKind(part) != vld::FileKind::Directory && !vld::MakeDirectory(part))
+                return false;
+        }
+    }
+    return vld::GetFileKind(path) == vld::FileKind::Directory;
+}
+
+std::string ApplicationDataFolder() {
+    std::string base;
+    // The XDG rules ignore a relative or empty $XDG_DATA_HOME.
+    if (!vld::GetEnvironment("XDG_DATA_HOME", base) || base.empty() || base[0] != '/') {
+        std::string home = vld::HomeDirectory();
+        if (home.empty()) return "";
+        base = home + "/.local/share";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/VLD";
+}
+
+}  // namespace
+
+ZProgramNames SplitProgramPath(const std::string& programPath) {
+    ZProgramNames n;
+    // An OS path (UTF-8 bytes): '/' alone separates folders.
+    std::size_t slash = programPath.rfind('/');
+    std::string name = programPath;
+    if (slash != std::string::npos) {
+        n.folder = programPath.substr(0, slash + 1);
+        name = programPath.substr(slash + 1);
+    }
+    std::size_t dot = name.rfind('.');
+    // A name without a dot (or whose only dot starts it) keeps its whole name.
+    if (dot == std::string::npos || dot == 0)
+        n.programName = name + ".";
+    else
+        n.programName = name.substr(0, dot + 1);
+    n.gameFolderName = n.programName.substr(0, n.programName.size() - 1);
+    return n;
+}
+
+std::string ZGamePaths::ProgramPathFromArguments(const std::string& argv0,
+                                                 const std::string& firstArgument) {
+    if (!firstArgument.empty()) {
+        vld::FileKind kind = vld::GetFileKind(firstArgument);
+        if (kind == vld::FileKind::Directory) {
+            std::string abs = vld::AbsolutePath(firstArgument);
+            if (!abs.empty() && abs != "/") return abs + ".";
+        } else if (kind == vld::FileKind::Regular && EndsWithNoCase(firstArgument, ".dat")) {
+            std::string abs = vld::AbsolutePath(firstArgument);
+            if (abs.size() > 4) return abs.substr(0, abs.size() - 3);
+        }
+    }
+    std::string path = vld::AbsoluteProgramPath(argv0);
+    if (path.empty()) path = vld::CurrentDirectory() + "velandra";
+    return path;
+}
+
+std::string ZGamePaths::Init(const std::string& programPath) {
+    ZProgramNames names = SplitProgramPath(programPath);
+    m_ProgramFolder = names.folder;
+    m_ProgramName = names.programName;
+    m_GameFolderName = names.gameFolderName;
+    ZResourceFile::SetBaseDirectory(m_ProgramFolder);
+
+    m_SystemFileStem = ChooseSystemFolder(m_ProgramName);
+    // The system files are absolute paths; the reader honours those only in
+    // folders it trusts.
+    if (!m_SystemFileStem.empty())
+        ZResourceFile::AddTrustedFolder(m_SystemFileStem.substr(0, m_SystemFileStem.rfind('/') + 1));
+    m_GameDefinition = m_GameFolderName + "/Game.VLD";
+
+    ZResourceFile probe;
+    m_MenuDefinition = m_GameFolderName + "/Game.ZMN";
+    if (probe.ExistsWithSearchList(m_MenuDefinition) != 0) m_MenuDefinition.clear();
+    LoadMenuNumbers();
+
+    m_SaveScreenDefinition = m_GameFolderName + "/Game.ZSV";
+    if (probe.ExistsWithSearchList(m_SaveScreenDefinition) != 0) m_SaveScreenDefinition.clear();
+
+    FindHelpFile();
+    return m_ProgramFolder;
+}
+
+void ZGamePaths::LoadMenuNumbers() {
+    m_MenuDefined.fill(false);
+    ZScriptFile menu;
+    if (!menu.Load(m_MenuDefinition.empty() ? ":Default.zmn" : m_MenuDefinition, -1)) return;
+    menu.SelectDefinition("#MNF");
+    int64_t value = 0;
+    while (menu.NextDefNumber(value, 0)) {
+        int64_t number = value / 100000000;
+        if (number >= 1 && number <= 99) m_MenuDefined[static_cast<std::size_t>(number)] = true;
+    }
+}
+
+bool ZGamePaths::MenuDefines(int number) const {
+    return number >= 1 && number <= 99 && m_MenuDefined[static_cast<std::size_t>(number)];
+}
+
+void ZGamePaths::FindHelpFile() {
+    m_HelpFile.clear();
+    m_HelpKind = HelpNone;
+    static const char* const kSuffixes[] = {"HLP", "HTML", "HTM", "TXT"};
+    std::vector<std::string> entries;
+    if (m_ProgramFolder.empty() || !vld::ListDirectory(m_ProgramFolder, entries)) return;
+    for (int kind = 0; kind < 4; ++kind) {
+        const std::string wanted = m_ProgramName + kSuffixes[kind];
+        for (const auto& entry : entries) {
+            if (EqualNoCase(entry, wanted) &&
+                vld::GetFileKind(m_ProgramFolder + entry) == vld::FileKind::Regular) {
+                m_HelpFile = m_ProgramFolder + entry;
+                m_HelpKind = kind;
+                return;
+            }
+        }
+    }
+}
+
+std::string ZGamePaths::ChooseSystemFolder(const std::string& programName) {
+    std::string cwd = vld::CurrentDirectory();
+    if (!cwd.empty() && IsUsableCandidate(cwd + programName + "INI")) return cwd + programName;
+
+    std::string data = ApplicationDataFolder();
+    if (!data.empty() && MakeFolders(data) && IsUsableCandidate(data + "/" + programName + "INI"))
+        return data + "/" + programName;
+    return "";
+}
+
+void ZGamePaths::MakeSystemFileNames() {
+    m_SettingsFile.clear();
+    m_GameVariablesFile.clear();
+    m_ReadMarksFile.clear();
+    if (m_SystemFileStem.empty()) return;
+    m_SettingsFile = m_SystemFileStem + "INI";
+    m_GameVariablesFile = m_SystemFileStem + "SGV";
+    if (MenuDefines(33)) m_ReadMarksFile = m_SystemFileStem + "IPL";
+}
+
+std::string ZGamePaths::SlotFileName(int slot) const {
+    if (m_SystemFileStem.empty() || slot < 0 || slot > 99) return "";
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "S%02d", slot);
+    return m_SystemFileStem + digits;
+}

@@ -1,0 +1,76 @@
+// ZGamePaths: every file name the engine derives from the program's own path.
+// The program folder is the base of all relative data-file names; the game
+// folder beside the program is named like the program (or is an archive of
+// that name with ".dat"); the files the player generates (settings, game
+// variables, read marks, save slots) go to the first usable system-file folder.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+class ZGamePaths {
+public:
+    // Help-file kinds, in the order they are looked for.
+    enum HelpKind { HelpNone = -1, HelpHlp = 0, HelpHtml = 1, HelpHtm = 2, HelpTxt = 3 };
+
+    // The path that stands for the program: the absolute argv[0] (final link
+    // not resolved), or, when the first argument names a game folder or a
+    // ".dat" archive, that folder or archive as if a program named like it
+    // with a final dot stood beside it ("~/g/mygame" -> "/home/u/g/mygame.").
+    static std::string ProgramPathFromArguments(const std::string& argv0,
+                                                const std::string& firstArgument);
+
+    // Fills the paths from the program path; returns the program folder (with
+    // its final '/'), which the system keeps as its game folder prefix. Also
+    // makes the program folder the resource reader's base directory.
+    std::string Init(const std::string& programPath);
+
+    // Settings, game-variables and read-marks names from the system-file stem.
+    void MakeSystemFileNames();
+
+    // The absolute stem (folder + program name) of the first usable folder:
+    // the current directory, then $XDG_DATA_HOME/VLD (~/.local/share/VLD);
+    // "" when neither is usable.
+    static std::string ChooseSystemFolder(const std::string& programName);
+
+    // Stem + "S" + two digits; "" when there is no usable folder (so nothing
+    // is ever written beside the program by accident) or the slot is not 0..99.
+    std::string SlotFileName(int slot) const;
+
+    // Seam for the menu model: which command numbers (1..99) the loaded menu
+    // definition defines. Filled by Init from the menu file's #MNF line.
+    bool MenuDefines(int number) const;
+    void SetMenuDefined(const std::array<bool, 100>& defined) { m_MenuDefined = defined; }
+
+    std::string m_ProgramName;          // file name cut after its last '.', dot kept
+    std::string m_GameFolderName;       // the program name without its final dot
+    std::string m_SystemFileStem;       // "" when no folder is usable
+    std::string m_HelpFile;             // full path, "" when none was found
+    int m_HelpKind = HelpNone;
+    std::string m_SettingsFile;         // stem + "INI"
+    std::string m_GameVariablesFile;    // stem + "SGV"; emptied without declarations
+    std::string m_ReadMarksFile;        // stem + "IPL" when the menu has item 33
+    std::string m_GameDefinition;       // game folder + "/Game.VLD"
+    std::string m_StartScript;          // $GSS
+    std::string m_SaveScreenDefinition; // game folder + "/Game.ZSV" when it exists
+    std::string m_HomePage;             // $GOU
+    std::string m_MenuDefinition;       // game folder + "/Game.ZMN" when it exists
+    std::vector<std::string> m_BitmapFonts;    // $GFT
+    std::vector<std::string> m_VoicePrefixes;  // $GIV
+    std::array<bool, 100> m_MenuDefined{};
+    std::string m_ProgramFolder;        // with its final '/'
+
+private:
+    void LoadMenuNumbers();
+    void FindHelpFile();
+};
+
+// Pure derivation from a program path (no file system access): the folder up
+// to its last '/', the program name cut after its last '.' (a name without a
+// dot keeps its whole name and gets the dot), and the game folder name.
+struct ZProgramNames {
+    std::string folder;
+    std::string programName;
+    std::string gameFolderName;
+};
+ZProgramNames SplitProgramPath(const std::string& programPath);
