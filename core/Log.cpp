@@ -29,6 +29,19 @@ bool IsDebugWindowClosed() { return vld::DebugWindowIsClosed(); }
 
 void CloseDebugWindow() { vld::DebugWindowRelease(); }
 
+void StepDebugWindow(int systemKey, bool& showWarning) {
+    if (IsDebugWindowClosed()) {
+        CloseDebugWindow();
+        showWarning = false;
+    }
+    // In full screen no window opens, but the warnings are on all the same.
+    if (!showWarning && systemKey == 12) {
+        OpenDebugWindow();
+        showWarning = true;
+    }
+    SetLogShowWarning(showWarning);
+}
+
 void DebugLine(const std::string& text) {
     std::string line = text;
     if (!line.empty() && line.back() == '\n') line.pop_back();

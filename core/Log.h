@@ -38,6 +38,13 @@ void OpenDebugWindow();
 bool IsDebugWindowClosed();
 void CloseDebugWindow();
 
+// The frame step's debug-window rule. A window the user closed is released
+// (whatever the warning state, so the next error or Shift+F12 opens a new one)
+// and switches warnings off; with warnings off, system key 12 (Shift+F12)
+// opens the window and switches them on. showWarning is the Debug.ShowWarning
+// setting; the log's gate follows it.
+void StepDebugWindow(int systemKey, bool& showWarning);
+
 // For tests: collects every line that reaches DebugLine (gated lines only when
 // they pass the gate), whether or not a window is open.
 class ScopedLogCapture {

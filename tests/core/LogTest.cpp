@@ -158,3 +158,56 @@ TEST(Log, WarningGateAndErrorPrefix) {
     SetLogShowWarning(false);
     CloseDebugWindow();
 }
+
+// The frame step's rule, frame by frame: what the user does, then the state.
+TEST_F(LogTest, FrameStepDebugWindowRule) {
+    enum Action { None, ShiftF12, UserCloses, Error };
+    struct Frame {
+        Action action;
+        bool showWarning;  // after the step
+        bool held;         // a window object is held
+    };
+    struct Case {
+        const char* name;
+        bool fullScreen;
+        bool startWarning;
+        std::vector<Frame> frames;
+    } cases[] = {
+        {"Shift+F12 opens and switches warnings on", false, false,
+         {{ShiftF12, true, true}, {ShiftF12, true, true}, {None, true, true}}},
+        {"closing the window switches warnings off at the next step", false, false,
+         {{ShiftF12, true, true}, {UserCloses, false, false}, {ShiftF12, true, true}}},
+        // An error opened the window with warnings off; after the user closed
+        // it one Shift+F12 brings it back.
+        {"one press after an error window was closed", false, false,
+         {{Error, false, true}, {UserCloses, false, false}, {ShiftF12, true, true}}},
+        {"the next error after a close opens a new window", false, false,
+         {{Error, false, true}, {UserCloses, false, false}, {Error, false, true}}},
+        {"full screen: warnings on without a window", true, false,
+         {{ShiftF12, true, false}, {ShiftF12, true, false}}},
+        {"warnings already on: Shift+F12 opens nothing", false, true,
+         {{ShiftF12, true, false}, {Error, true, true}}},
+    };
+    vld::SetDebugWindowHost({nullptr, &FakeFullScreen});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseDebugWindow();
+        g_FullScreen = c.fullScreen;
+        bool showWarning = c.startWarning;
+        SetLogShowWarning(showWarning);
+        int i = 0;
+        for (const Frame& f : c.frames) {
+            SCOPED_TRACE(i++);
+            int key = 0;
+            if (f.action == ShiftF12) key = 12;
+            if (f.action == UserCloses) vld::DebugWindowSimulateUserClose();
+            if (f.action == Error) LogError("e");
+            StepDebugWindow(key, showWarning);
+            EXPECT_EQ(showWarning, f.showWarning);
+            EXPECT_EQ(IsLogShowWarning(), f.showWarning);
+            EXPECT_EQ(vld::DebugWindowHeld(), f.held);
+            EXPECT_FALSE(IsDebugWindowClosed());
+        }
+    }
+    g_FullScreen = false;
+}
