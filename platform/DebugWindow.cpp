@@ -7,6 +7,7 @@
 
 #include "platform/DebugWindowSdl.h"
 #include "platform/Encoding.h"
+#include "platform/Headless.h"
 #include "platform/Platform.h"
 
 namespace vld {
@@ -77,7 +78,10 @@ bool UseSdl() {
         case DebugWindowKind::Sdl: return true;
         case DebugWindowKind::Automatic: break;
     }
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    // The real window goes with a real backend; no backend or the headless
+    // one (tests) keeps the lines only.
+    if (!HasBackend() || dynamic_cast<HeadlessBackend*>(&GetBackend())) return false;
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // functions open, feed and release it, and the main loop redraws it on the main
 // thread (SDL video is not thread-safe, so there is no window thread).
 //
-// Two forms: a real SDL window (drawn with Dear ImGui) when SDL video is up,
+// Two forms: a real SDL window (drawn with Dear ImGui) under the SDL backend,
 // and a headless one that only keeps the lines, for tests.
 #pragma once
 #include <string>
@@ -42,7 +42,8 @@ void SetDebugWindowHost(const DebugWindowHost& host);
 bool DebugWindowHostIsFullScreen();
 
 enum class DebugWindowKind { Automatic, Headless, Sdl };
-// Automatic: the SDL window when SDL video is initialised, else headless.
+// Automatic: the SDL window under the SDL backend; headless without a backend
+// or under the headless one.
 void SetDebugWindowKind(DebugWindowKind kind);
 
 // The holder. Open does nothing when a window object is already held.
