@@ -5,15 +5,15 @@
 
 #include "core/Cp932.h"
 #include "platform/ErrorLog.h"
+#include "script/Expression.h"
+#include "script/Format.h"
+#include "script/Variables.h"
 
 namespace {
 
 ZLetterMeasurer* g_Measurer = nullptr;
 ZTextHistory* g_History = nullptr;
 int32_t g_RenderQuality = 0;
-ZTextExpressionHook g_ExpressionHook = nullptr;
-
-constexpr int64_t kFixedOne = 100000000;
 
 // ---- tag tables -----------------------------------------------------------
 
@@ -79,30 +79,7 @@ ValueKind KindOf(int32_t code) {
     }
 }
 
-// Decimal text as a fixed-point number: only the text up to the first ','
-// counts, a '-' anywhere makes it negative, a '.' (re)starts the decimals, at
-// most eight decimals, other bytes ignored. Wraps instead of overflowing.
-int64_t DecimalToFixed(std::string_view text) {
-    uint64_t value = 0;
-    bool negative = false;
-    int decimals = -1;
-    for (char c : text) {
-        if (c == ',') break;
-        if (c == '-') {
-            negative = true;
-        } else if (c == '.') {
-            decimals = 0;
-        } else if (c >= '0' && c <= '9' && decimals < 8) {
-            value = value * 10 + static_cast<uint64_t>(c - '0');
-            if (decimals >= 0) ++decimals;
-        }
-    }
-    for (int d = decimals < 0 ? 0 : decimals; d < 8; ++d) value *= 10;
-    if (negative) value = 0 - value;
-    return static_cast<int64_t>(value);
-}
-
-int64_t DecimalToInt(std::string_view text) { return DecimalToFixed(text) / kFixedOne; }
+int64_t DecimalToInt(std::string_view text) { return fixed::IntPart(ParseFixed(text)); }
 
 // The characters inside double quotes; "" inside quotes is one quote.
 std::string QuotedPart(std::string_view v) {
@@ -204,13 +181,24 @@ bool AddLetter(std::string_view t, std::size_t& i, std::size_t len, std::vector<
     return true;
 }
 
-// One {expression[:format]} part as text.
+// One {expression[:format]} part as text, evaluated on the engine's variables.
 std::string ExpandPart(const std::string& inner) {
-    if (!g_ExpressionHook) return std::string();
     std::size_t colon = FindChar(inner, ':');
-    if (colon == std::string::npos) return g_ExpressionHook(inner, nullptr);
-    std::string format = inner.substr(colon + 1);
-    return g_ExpressionHook(inner.substr(0, colon), &format);
+    const std::string_view expression = std::string_view(inner).substr(0, colon);
+    ZVariableAccess& store = g_VariableStore ? static_cast<ZVariableAccess&>(*g_VariableStore)
+                                             : CompileTimeVariableStore();
+    const ZValue value = EvaluateExpression(expression, store);
+    const bool hasFormat = colon != std::string::npos;
+    const std::string_view formatText =
+        hasFormat ? std::string_view(inner).substr(colon + 1) : std::string_view();
+    if (value.IsString()) {
+        ZStrConvertFormat format;
+        if (hasFormat) format.StrToFormat(formatText);
+        return ZStrConvert::StrToStr(value.StringValue(), hasFormat ? &format : nullptr);
+    }
+    ZNumConvertFormat format;
+    if (hasFormat) format.StrToFormat(formatText);
+    return ZNumConvert::DoubleToStr(value.m_Number, hasFormat ? &format : nullptr);
 }
 
 bool IsVisible(const ZLetterInfo& r) {
@@ -265,7 +253,6 @@ void SetTextHistory(ZTextHistory* history) { g_History = history; }
 ZTextHistory* GetTextHistory() { return g_History; }
 void SetTextRenderQuality(int32_t quality) { g_RenderQuality = quality; }
 int32_t GetTextRenderQuality() { return g_RenderQuality; }
-void SetTextExpressionHook(ZTextExpressionHook hook) { g_ExpressionHook = hook; }
 
 // ---- styles ---------------------------------------------------------------
 

@@ -22,7 +22,9 @@
 //     flags do nothing and History* only clear the page.
 //   * SetTextRenderQuality: the game definition's text quality (#GTA), copied
 //     into every letter event.
-//   * SetTextExpressionHook: evaluates the {expression[:format]} parts.
+// {expression[:format]} parts are evaluated on the engine's variable store
+// (g_VariableStore, or the store without variables while there is none) and
+// written with the number or string format.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -189,11 +191,6 @@ ZTextHistory* GetTextHistory();
 
 void SetTextRenderQuality(int32_t quality);
 int32_t GetTextRenderQuality();
-
-// Evaluates one {expression[:format]} part to its text; format is null when the
-// braces hold no ':'. Without a hook an expression expands to nothing.
-using ZTextExpressionHook = std::string (*)(const std::string& expression, const std::string* format);
-void SetTextExpressionHook(ZTextExpressionHook hook);
 
 class TextControl {
 public:

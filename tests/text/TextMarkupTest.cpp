@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ErrorLog.h"
+#include "script/Variables.h"
 #include "tests/text/TextTestUtil.h"
 
 namespace {
@@ -145,31 +146,35 @@ TEST(TextMarkup, SearchEndOfTokenSkipsQuotesAndTrailBytes) {
     EXPECT_EQ(pos, 4u);
 }
 
-std::string EchoExpression(const std::string& expression, const std::string* format) {
-    return "(" + expression + (format ? "|" + *format : "") + ")";
-}
-
 TEST(TextMarkup, ExpandTextReplacesBracedParts) {
-    SetTextExpressionHook(&EchoExpression);
+    ZVariableStore store;
+    store.DefineWork("#x", 2);
+    store.DefineWork("$s", 1);
+    store.SetNumberAt(fixed::FromInt(42), "#x", 1);
+    store.SetStringAt(JP("表<"), "$s", 0);
+    g_VariableStore = &store;
     struct Case {
         const char* text;
         const char* expanded;
     } cases[] = {
-        {"a{1+2}b", "a(1+2)b"},
-        {"{#x:I5 F0}", "(#x|I5 F0)"},
-        {"{\"a}b\"}", "(\"a}b\")"},
-        {"ボ{x}", "ボ(x)"},   // ボ ends in 0x7B, which is no brace
-        {"{x:a:b}", "(x|a:b)"},
+        {"a{1+2}b", "a3b"},
+        {"{#x[1]:I5 F0}", "00042"},
+        {"{#x[1]/4}", "10.5"},
+        {"{\"a}b\"}", "a}b"},
+        {"{\"ab\":T4 R}", "  ab"},
+        {"{$s}", "表<"},
+        {"{$s:E}", "表<LT>"},
+        {"ボ{1}", "ボ1"},  // ボ ends in 0x7B, which is no brace
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vld::Cp932ToUtf8(TextControl::ExpandText(vld::Utf8ToCp932(c.text))), c.expanded) << c.text;
     }
     CErrorLog::Clear();
-    EXPECT_EQ(TextControl::ExpandText("a{b c"), "a(b c)");
+    EXPECT_EQ(TextControl::ExpandText("a{2*3"), "a6");
     EXPECT_EQ(vld::Cp932ToUtf8(CErrorLog::LastMessage()), "TextControl::SearchEndOfToken() 予期せぬ終端");
     // Expanded text is read for markup.
-    EXPECT_EQ(DescribeText("{<B>}"), "( 52 )");
-    SetTextExpressionHook(nullptr);
+    EXPECT_EQ(DescribeText("{\"<B>\"}x"), "52 x");
+    g_VariableStore = nullptr;
 }
 
 TEST(TextMarkup, ParseTextColour) {
