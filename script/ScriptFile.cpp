@@ -4,6 +4,8 @@
 
 #include "core/Cp932.h"
 #include "core/Log.h"
+#include "core/ProxyFiles.h"
+#include "core/Serialize.h"
 
 namespace {
 
@@ -57,6 +59,23 @@ public:
 private:
     const std::vector<std::string>& m_Lines;
     std::size_t m_Index = 0;
+};
+
+// Lines of a built-in or disk file, read through the built-in file reader.
+class ReaderSource final : public ZLineSource {
+public:
+    explicit ReaderSource(ZProxyFileReader& reader) : m_Reader(reader), m_Buffer(script_line::kLineBuffer) {}
+    int Next(std::string& line) override {
+        const int rc = m_Reader.ReadLine(m_Buffer.data(), static_cast<int>(m_Buffer.size()));
+        if (rc == 2) return 2;
+        if (rc != 0) return 1;
+        line.assign(m_Buffer.data());
+        return 0;
+    }
+
+private:
+    ZProxyFileReader& m_Reader;
+    std::vector<char> m_Buffer;
 };
 
 void AppendCut(std::string& block, const std::string& text, bool& reported, const std::string& fileName,
@@ -240,10 +259,17 @@ bool ZScriptFile::LoadFromLines(const std::string& name, const std::vector<std::
 }
 
 bool ZScriptFile::Load(const std::string& name, int startLine) {
-    Clear();
-    m_FileName = name;
-    m_Directory = !name.empty() && name[0] == ':' ? std::string() : PathDirectory(name);
-    return false;
+    ZProxyFileReader reader;
+    if (name.empty() || reader.Open(name) != 0) {
+        Clear();
+        m_FileName = name;
+        m_Directory = !name.empty() && name[0] == ':' ? std::string() : PathDirectory(name);
+        return false;
+    }
+    ReaderSource source(reader);
+    const bool ok = _under_Load(name, source, startLine);
+    reader.Close();
+    return ok;
 }
 
 void ZScriptFile::_under_AppendLine(const std::string& text, int lineNo) {
@@ -380,6 +406,37 @@ void ZScriptFile::EvaluateLineArguments(int i, ZVariableAccess& store) {
         else
             Argument.push_back(EvaluateRpn(arg.m_Rpn, store, line));
     }
+}
+
+void ZScriptFile::SaveFrame(ZSerialize& serializer, int index) {
+    serializer.SetMode(true);
+    if (!serializer.Start("SCF", index)) return;
+    serializer.Set(m_FileName, "m_FileName");
+    serializer.Set(m_ExecLine, "m_ExecLine");
+    serializer.Set(&Argument, "Argument");
+    serializer.Set(&SubCallArg, "SubCallArg");
+    serializer.Set(&SubCallRet, "SubCallRet");
+    serializer.End();
+}
+
+bool ZScriptFile::LoadFrame(ZSerialize& serializer, int index) {
+    serializer.SetMode(false);
+    if (!serializer.Start("SCF", index)) return false;
+    std::string fileName;
+    int32_t execLine = 0;
+    std::vector<ZValue> argument, subCallArg, subCallRet;
+    serializer.Set(fileName, "m_FileName");
+    serializer.Set(execLine, "m_ExecLine");
+    serializer.Set(&argument, "Argument");
+    serializer.Set(&subCallArg, "SubCallArg");
+    serializer.Set(&subCallRet, "SubCallRet");
+    serializer.End();
+    // The file is always read anew from its name; its lines are never saved.
+    const bool loaded = Load(fileName, execLine);
+    Argument = std::move(argument);
+    SubCallArg = std::move(subCallArg);
+    SubCallRet = std::move(subCallRet);
+    return loaded;
 }
 
 int ZScriptFile::FindLabel(std::string_view name) const {

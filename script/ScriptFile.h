@@ -78,6 +78,7 @@ using ZArgumentEvaluator = void (*)(const ZScriptLine& line, ZVariableAccess& st
 void SetArgumentEvaluator(ZArgumentEvaluator evaluator);
 
 class ZLineSource;
+class ZSerialize;
 
 class ZScriptFile {
 public:
@@ -115,6 +116,12 @@ public:
 
     std::string FileName() const { return m_FileName; }
     std::string Directory() const { return m_Directory; }
+
+    // The "SCF" block (id = the frame's place in the call stack): file name,
+    // position and the three value vectors. LoadFrame reads the file again
+    // from its name; false when the block is missing or the file did not load.
+    void SaveFrame(ZSerialize& serializer, int index);
+    bool LoadFrame(ZSerialize& serializer, int index);
 
     // Definition accessors.
     void SelectDefinition(std::string_view key);
