@@ -64,7 +64,9 @@ void HeadlessBackend::PumpEvents(bool wait, EventSink& sink) {
     if (wait && m_Events.empty()) {
         ++m_IdleWaits;
         if (onIdleWait) onIdleWait();
-        if (m_Events.empty()) m_Events.push_back({Event::Quit});
+        // Without a callback, or after very many fruitless waits, quit: a test never hangs.
+        m_EmptyWaits = m_Events.empty() ? m_EmptyWaits + 1 : 0;
+        if (m_Events.empty() && (!onIdleWait || m_EmptyWaits >= 10000)) m_Events.push_back({Event::Quit});
     }
     while (!m_Events.empty()) {
         Event e = m_Events.front();

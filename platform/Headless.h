@@ -55,7 +55,8 @@ public:
     // tests script what happens on which pass of the main loop.
     std::function<void(int pump)> onPump;
     // Called when the pump must wait and no event is queued; it may push
-    // events. When it pushes none, a quit is delivered so a test cannot hang.
+    // events. Without it (or after 10000 waits in a row that brought nothing)
+    // a quit is delivered, so a test cannot hang.
     std::function<void()> onIdleWait;
     int IdleWaits() const { return m_IdleWaits; }
     int Pumps() const { return m_Pumps; }
@@ -89,6 +90,7 @@ private:
     int m_WindowsCreated = 0;
     std::deque<Event> m_Events;
     int m_IdleWaits = 0;
+    int m_EmptyWaits = 0;
     int m_Pumps = 0;
     std::deque<bool> m_Answers;
     std::vector<Question> m_Questions;
