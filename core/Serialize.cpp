@@ -144,6 +144,7 @@ void ZSerialize::Put(uint32_t w) {
 
 void ZSerialize::PutString(const std::string& s) {
     std::size_t n = s.size() / 4 + 1;
+    Put(static_cast<uint32_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
         uint32_t w = 0;
         for (std::size_t k = 0; k < 4; ++k) {

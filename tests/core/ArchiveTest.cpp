@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/Log.h"
+#include "tests/core/DataFileFixture.h"
+
+namespace {
+
+struct Member {
+    std::string name;
+    std::string data;      // the member's bytes as stored
+    uint32_t size = 0;     // 0: the stored length
+    int64_t offsetFix = 0; // added to the real offset (to damage an entry)
+};
+
+void Le32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// An archive of the given format (1 ixonpack, 2 ixonpkEx, 3 ixonpkDx).
+std::string MakeArchive(int format, const std::vector<Member>& members) {
+    const char* magic = format == 1 ? "ixonpack" : format == 2 ? "ixonpkEx" : "ixonpkDx";
+    std::size_t nameBytes = format == 3 ? 256 : 32;
+    std::size_t entryBytes = nameBytes + (format == 1 ? 8 : 12);
+    std::string head(magic, 8);
+    Le32(head, static_cast<uint32_t>(members.size()));
+    uint32_t offset = static_cast<uint32_t>(12 + entryBytes * members.size());
+    std::string body;
+    for (const auto& m : members) {
+        std::string name = m.name;
+        name.resize(nameBytes, '\0');
+        head += name;
+        Le32(head, static_cast<uint32_t>(offset + m.offsetFix));
+        Le32(head, m.size ? m.size : static_cast<uint32_t>(m.data.size()));
+        if (format != 1) Le32(head, static_cast<uint32_t>(m.data.size()));
+        body += m.data;
+        offset += static_cast<uint32_t>(m.data.size());
+    }
+    return head + body;
+}
+
+std::string Lzss(const std::string& s) {
+    auto v = LzssEncode(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    return std::string(v.begin(), v.end());
+}
+
+std::string Decode(const std::vector<uint8_t>& in, std::size_t size, int& code) {
+    std::string out(size, '\x7F');
+    code = LzssDecode(in.data(), in.size(), reinterpret_cast<uint8_t*>(out.data()), size);
+    return out;
+}
+
+}  // namespace
+
+using ArchiveTest = DataFileTest;
+
+TEST_F(ArchiveTest, LookupGoesFromTheNearestFolderUp) {
+    Put("game/bg.dat", MakeArchive(1, {{"a.bmp", "near"}}));
+    Put("game.dat", MakeArchive(1, {{"bg\\a.bmp", "middle"}, {"bg\\b.bmp", "only-up"}}));
+    Put("game/plain/c.txt", "plain");
+    Put("game.dat.bak", "");
+    struct Case { const char* name; int code; const char* data; } cases[] = {
+        {"game/bg/a.bmp", 0, "near"},
+        {"game\\bg\\b.bmp", 0, "only-up"},
+        {"GAME/BG/B.BMP", 0, "only-up"},
+        {"game/plain/c.txt", 0, "plain"},
+        {"game/bg/zzz.bmp", 1, ""},
+    };
+    for (const auto& c : cases) {
+        ZResourceFile f;
+        EXPECT_EQ(f.Read(c.name), c.code) << c.name;
+        EXPECT_EQ(DataOf(f), c.data) << c.name;
+        EXPECT_EQ(f.IsFromArchive(), c.code == 0 && std::strcmp(c.data, "plain") != 0) << c.name;
+        EXPECT_EQ(f.Exists(c.name), c.code) << c.name;
+    }
+    // Without the nearer archive the next one up serves the same name.
+    std::filesystem::remove(m_Dir + "game/bg.dat");
+    ZResourceFile f;
+    EXPECT_EQ(f.Read("game/bg/a.bmp"), 0);
+    EXPECT_EQ(DataOf(f), "middle");
+    // A plain file wins over every archive.
+    Put("game/bg/a.bmp", "file");
+    EXPECT_EQ(f.Read("game/bg/a.bmp"), 0);
+    EXPECT_EQ(DataOf(f), "file");
+}
+
+TEST_F(ArchiveTest, NamesMatchCaseInsensitivelyAndFirstEntryWins) {
+    Put("Game.DAT", MakeArchive(3, {{"BG\\A.BMP", "upper"}, {"bg\\a.bmp", "second"},
+                                    {JP("表\\X.txt"), "kanji"}}));
+    struct Case { std::string name; const char* data; } cases[] = {
+        {"game/bg/a.bmp", "upper"},
+        {"game\\Bg\\A.bmp", "upper"},
+        {JP("game/表/x.TXT"), "kanji"},
+    };
+    for (const auto& c : cases) {
+        ZResourceFile f;
+        EXPECT_EQ(f.Read(c.name), 0) << vld::Cp932ToUtf8(c.name);
+        EXPECT_EQ(DataOf(f), c.data);
+    }
+}
+
+TEST_F(ArchiveTest, FormatsAndCompressedMembers) {
+    std::string text = "The quick brown fox jumps over the lazy dog. The quick brown fox again.";
+    std::string packed = Lzss(text);
+    ASSERT_LT(packed.size(), text.size());
+    Put("pk1.dat", MakeArchive(1, {{"a.txt", "stored"}}));
+    Put("pkex.dat", MakeArchive(2, {{"same.txt", "not packed"},
+                                    {"lz.txt", packed, static_cast<uint32_t>(text.size())}}));
+    Put("pkdx.dat", MakeArchive(3, {{"lz.txt", packed, static_cast<uint32_t>(text.size())}}));
+    auto scrambled = ScrambleBytes(reinterpret_cast<const uint8_t*>("secret"), 6);
+    Put("scr.dat", MakeArchive(2, {{"s.bin", std::string(scrambled.begin(), scrambled.end() - 1)}}));
+    struct Case { const char* name; std::string data; } cases[] = {
+        {"pk1/a.txt", "stored"},
+        {"pkex/same.txt", "not packed"},
+        {"pkex/lz.txt", text},
+        {"pkdx/lz.txt", text},
+        {"scr/s.bin", "secret"},
+    };
+    for (const auto& c : cases) {
+        ZResourceFile f;
+        EXPECT_EQ(f.Read(c.name), 0) << c.name;
+        EXPECT_EQ(DataOf(f), c.data) << c.name;
+    }
+    // The decoded copy of a member for services that need a real file.
+    ZResourceFile f;
+    ASSERT_EQ(f.Read("pkex/lz.txt"), 0);
+    ASSERT_EQ(f.CreateTemporary(), 0);
+    std::string temp = f.GetFileName();
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(vld::ReadWholeFile(temp, bytes), 0);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    f.Close();
+    EXPECT_EQ(vld::GetFileKind(temp), vld::FileKind::None);
+}
+
+TEST_F(ArchiveTest, DamagedEntriesAreRefused) {
+    std::string packed = Lzss("abcabcabcabcabcabc");
+    Put("bad.dat", MakeArchive(2, {
+        {"past-end.txt", "0123", 0, 1000},                  // stored bytes outside the archive
+        {"huge.txt", "0123", 0xFFFFFFFFu},                   // size + 1 would wrap
+        {"short-lz.txt", packed.substr(0, 3), 18},           // ends before the output is full
+        {"ok.txt", "fine"},
+    }));
+    // A table cut short: the entries before the cut still serve.
+    // (The first member's bytes are its own name field, so they survive the cut.)
+    std::string cut = MakeArchive(1, {{"first.txt", "", 5, -80}, {"second.txt", "2"}});
+    Put("cut.dat", cut.substr(0, 12 + 40 + 20));
+    struct Case { const char* name; int code; } cases[] = {
+        {"bad/past-end.txt", 3}, {"bad/huge.txt", 3}, {"bad/short-lz.txt", 4},
+        {"bad/ok.txt", 0}, {"cut/first.txt", 0}, {"cut/second.txt", 1},
+    };
+    for (const auto& c : cases) {
+        ScopedLogCapture cap;
+        ZResourceFile f;
+        EXPECT_EQ(f.Read(c.name), c.code) << c.name;
+        EXPECT_EQ(cap.Lines().empty(), c.code != 3 && c.code != 4) << c.name;
+        if (c.code != 0) EXPECT_EQ(f.GetData(), nullptr) << c.name;
+    }
+    ZResourceFile first;
+    ASSERT_EQ(first.Read("cut/first.txt"), 0);
+    EXPECT_EQ(DataOf(first), "first");
+    // A zero count or a foreign magic is no archive.
+    Put("zero.dat", std::string("ixonpack\0\0\0\0", 12));
+    Put("foreign.dat", "ixonpackX");
+    ZResourceFile f;
+    EXPECT_EQ(f.Read("zero/a"), 1);
+    EXPECT_EQ(f.Read("foreign/a"), 1);
+}
+
+TEST(Lzss, DecoderCases) {
+    struct Case {
+        std::vector<uint8_t> in;
+        std::size_t size;
+        int code;
+        std::string out;
+    } cases[] = {
+        // A back reference at the start reads the ring's zero bytes.
+        {{0x00, 0x00, 0x0F}, 5, 0, std::string(5, '\0')},
+        {{0x00, 0x00, 0x0F}, 18, 0, std::string(18, '\0')},
+        // Literals, then a reference overlapping the bytes it writes (at 4078).
+        {{0x01, 'a', 0xEE, 0xF2}, 6, 0, "aaaaaa"},
+        {{0x03, 'a', 'b', 0xEE, 0xF1}, 6, 0, "ababab"},
+        // Input left over is ignored.
+        {{0xFF, 'x', 'y', 'z'}, 2, 0, "xy"},
+        // Runs out before the output is full: failure, output zeroed.
+        {{0xFF, 'x'}, 2, 1, std::string(2, '\0')},
+        {{0x00, 0x00}, 3, 1, std::string(3, '\0')},
+        {{}, 1, 1, std::string(1, '\0')},
+        {{0xFF, 'x'}, 0, 1, ""},
+    };
+    for (const auto& c : cases) {
+        int code = -1;
+        std::string out = Decode(c.in, c.size, code);
+        EXPECT_EQ(code, c.code) << c.out;
+        EXPECT_EQ(out, c.out);
+    }
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text.push_back(static_cast<char>("abcdefgh"[i % 7] + i / 500));
+    auto packed = LzssEncode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    int code = -1;
+    EXPECT_EQ(Decode(packed, text.size(), code), text);
+    EXPECT_EQ(code, 0);
+}
