@@ -91,6 +91,24 @@ std::string ReadFill(std::string_view text, std::size_t& i) {
     return fill;
 }
 
+// Calls onLetter(upper-case letter, position after it) for every ASCII letter
+// of a format text; other bytes (double-byte letters whole) are skipped. The
+// callback may advance the position and returns false to stop the parsing.
+template <typename OnLetter>
+void ForEachFormatLetter(std::string_view text, OnLetter onLetter) {
+    text = text.substr(0, std::min(text.size(), kFormatTextLimit));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char raw = text[i];
+        if (!IsAsciiLetter(raw)) {
+            i += cp932::CharLength(text, i);
+            continue;
+        }
+        ++i;
+        if (!onLetter(Upper(raw), i)) return;
+    }
+}
+
 constexpr uint64_t kPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
 }  // namespace
@@ -128,16 +146,11 @@ void ZNumConvertFormat::StrToFormat(std::string_view text) {
     Clear();
     m_MinusSign = false;  // a parsed format shows '-' only with M
     text = text.substr(0, std::min(text.size(), kFormatTextLimit));
-    auto cutOff = [&]() { CErrorLog::WriteText("ZNumConvertFormat::StrToFormat"); };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char raw = text[i];
-        if (!IsAsciiLetter(raw)) {
-            i += cp932::CharLength(text, i);
-            continue;
-        }
-        const char c = Upper(raw);
-        ++i;
+    auto cutOff = [&]() {
+        CErrorLog::WriteText("ZNumConvertFormat::StrToFormat");
+        return false;
+    };
+    ForEachFormatLetter(text, [&](char c, std::size_t& i) {
         switch (c) {
         case 'W': m_FullWidth = true; break;
         case 'P': m_PlusSign = true; break;
@@ -148,13 +161,13 @@ void ZNumConvertFormat::StrToFormat(std::string_view text) {
         case 'A': m_PointMode = 1; break;
         case 'N': m_PointMode = 2; break;
         case 'D': case 'I': case 'X': {
-            if (i >= text.size()) { cutOff(); return; }
+            if (i >= text.size()) return cutOff();
             const int32_t v = ReadDigits(text, i, c == 'D' ? 8 : 10);
             (c == 'D' ? m_Decimals : c == 'I' ? m_IntWidth : m_IntDigits) = v;
             break;
         }
         case 'G': case 'L': {
-            if (i >= text.size()) { cutOff(); return; }
+            if (i >= text.size()) return cutOff();
             const std::size_t start = i;
             while (i < text.size() && (IsDigit(text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.')) ++i;
             const int64_t v = ParseFixed(text.substr(start, i - start));
@@ -163,11 +176,14 @@ void ZNumConvertFormat::StrToFormat(std::string_view text) {
             break;
         }
         case 'F':
-            if (i >= text.size()) { m_Fill = " "; cutOff(); return; }
+            if (i >= text.size()) {
+                m_Fill = " ";
+                return cutOff();
+            }
             m_Fill = ReadFill(text, i);
             break;
         case 'R': {
-            if (i >= text.size()) { cutOff(); return; }
+            if (i >= text.size()) return cutOff();
             const char r = Upper(text[i]);
             if (r == 'O' || r == 'D' || r == 'U') {
                 m_Rounding = r == 'O' ? 0 : r == 'D' ? 1 : 2;
@@ -177,7 +193,8 @@ void ZNumConvertFormat::StrToFormat(std::string_view text) {
         }
         default: break;
         }
-    }
+        return true;
+    });
 }
 
 int ZNumConvertFormat::MaxTextLength() const {
@@ -195,35 +212,31 @@ int ZNumConvertFormat::MaxTextLength() const {
 void ZStrConvertFormat::StrToFormat(std::string_view text) {
     Clear();
     text = text.substr(0, std::min(text.size(), kFormatTextLimit));
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char raw = text[i];
-        if (!IsAsciiLetter(raw)) {
-            i += cp932::CharLength(text, i);
-            continue;
-        }
-        const char c = Upper(raw);
-        ++i;
+    auto cutOff = [&]() {
+        CErrorLog::WriteText("ZStrConvertFormat::StrToFormat");
+        return false;
+    };
+    ForEachFormatLetter(text, [&](char c, std::size_t& i) {
         switch (c) {
         case 'C': m_Alignment = 1; break;
         case 'R': m_Alignment = 2; break;
         case 'E': m_EscapeMarkup = true; break;
         case 'W': m_FullWidth = true; break;
         case 'O': case 'T':
-            if (i >= text.size()) { CErrorLog::WriteText("ZStrConvertFormat::StrToFormat"); return; }
+            if (i >= text.size()) return cutOff();
             (c == 'O' ? m_ByteLimit : m_Width) = ReadDigits(text, i, kStrFormatValueCap);
             break;
         case 'F':
             if (i >= text.size()) {
                 m_Fill = " ";
-                CErrorLog::WriteText("ZStrConvertFormat::StrToFormat");
-                return;
+                return cutOff();
             }
             m_Fill = ReadFill(text, i);
             break;
         default: break;
         }
-    }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -408,29 +408,33 @@ void ZScriptFile::EvaluateLineArguments(int i, ZVariableAccess& store) {
     }
 }
 
+namespace {
+// The one function of the "SCF" block for both directions.
+bool FrameBlock(ZSerialize& s, bool save, int index, std::string& fileName, int32_t& execLine,
+                std::vector<ZValue>& argument, std::vector<ZValue>& subCallArg,
+                std::vector<ZValue>& subCallRet) {
+    s.SetMode(save);
+    if (!s.Start("SCF", index)) return false;
+    s.Set(fileName, "m_FileName");
+    s.Set(execLine, "m_ExecLine");
+    s.Set(&argument, "Argument");
+    s.Set(&subCallArg, "SubCallArg");
+    s.Set(&subCallRet, "SubCallRet");
+    s.End();
+    return true;
+}
+}  // namespace
+
 void ZScriptFile::SaveFrame(ZSerialize& serializer, int index) {
-    serializer.SetMode(true);
-    if (!serializer.Start("SCF", index)) return;
-    serializer.Set(m_FileName, "m_FileName");
-    serializer.Set(m_ExecLine, "m_ExecLine");
-    serializer.Set(&Argument, "Argument");
-    serializer.Set(&SubCallArg, "SubCallArg");
-    serializer.Set(&SubCallRet, "SubCallRet");
-    serializer.End();
+    FrameBlock(serializer, true, index, m_FileName, m_ExecLine, Argument, SubCallArg, SubCallRet);
 }
 
 bool ZScriptFile::LoadFrame(ZSerialize& serializer, int index) {
-    serializer.SetMode(false);
-    if (!serializer.Start("SCF", index)) return false;
     std::string fileName;
     int32_t execLine = 0;
     std::vector<ZValue> argument, subCallArg, subCallRet;
-    serializer.Set(fileName, "m_FileName");
-    serializer.Set(execLine, "m_ExecLine");
-    serializer.Set(&argument, "Argument");
-    serializer.Set(&subCallArg, "SubCallArg");
-    serializer.Set(&subCallRet, "SubCallRet");
-    serializer.End();
+    if (!FrameBlock(serializer, false, index, fileName, execLine, argument, subCallArg, subCallRet))
+        return false;
     // The file is always read anew from its name; its lines are never saved.
     const bool loaded = Load(fileName, execLine);
     Argument = std::move(argument);
