@@ -138,6 +138,8 @@ TEST(EndToEnd, GameDefinitionShapesTheWindowAndSettingsAreWrittenAtShutdown) {
     // A default run leaves exactly the keys that are always written.
     const std::string ini = testfiles::ReadFile(root / "run" / "Foo.INI");
     EXPECT_EQ(testfiles::Keys(root / "run" / "Foo.INI"), testfiles::AlwaysWrittenKeys()) << ini;
+    // The game declares work variables, so its game-scope file is written too.
+    EXPECT_TRUE(fs::exists(root / "run" / "Foo.SGV"));
     EXPECT_NE(ini.find("System.ScreenMode=0\r\n"), std::string::npos) << ini;
     fs::remove_all(root);
 }
