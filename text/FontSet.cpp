@@ -1,16 +1,20 @@
 #include "text/FontSet.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/Blit.h"
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
 #include "platform/Font.h"
+#include "script/Definition.h"
+#include "script/ScriptFile.h"
 #include "text/TextControl.h"
 
 namespace {
 
 ZFontDefinitionReader g_DefinitionReader = nullptr;
+ZFontImagesLoader g_ImagesLoader = nullptr;
 ZZftFile* g_FontSet = nullptr;
 
 // The run text up to its first line feed.
@@ -69,6 +73,27 @@ void ZSurfaceFontImages::BltCg(int32_t image, CSurface32& target, int32_t x, int
 }
 
 void SetFontDefinitionReader(ZFontDefinitionReader reader) { g_DefinitionReader = reader; }
+void SetFontImagesLoader(ZFontImagesLoader loader) { g_ImagesLoader = loader; }
+
+void ReadFontDefinition(ZScriptFile& definition, ZBitmapFontSource& out) {
+    out.m_FontImages = g_ImagesLoader ? g_ImagesLoader(definition) : nullptr;
+    // Fixed-point values as integers, truncated, kept inside 32 bits.
+    auto integer = [](int64_t fixed) {
+        return static_cast<int32_t>(std::clamp<int64_t>(fixed / 100000000, INT32_MIN, INT32_MAX));
+    };
+    int64_t value = 0;
+    definition.GetDefNumber("#FTT", value, 0);
+    out.m_Kind = integer(value);
+    definition.GetDefNumber("#FSF", value, 0);
+    out.m_BaseFace = integer(value);
+    std::string text;
+    definition.SelectDefinition("$FTL");
+    while (definition.NextDefString(text, std::string())) out.m_Letters.push_back(text);
+    definition.SelectDefinition("#FTG");
+    while (definition.NextDefNumber(value, 0)) out.m_Images.push_back(integer(value));
+    definition.SelectDefinition("#FTP");
+    while (definition.NextDefNumber(value, 0)) out.m_Widths.push_back(integer(value));
+}
 
 void SetFontSet(ZZftFile* fonts) { g_FontSet = fonts; }
 
@@ -82,17 +107,18 @@ ZZftFile::ZZftFile() : m_TextFont(JP("ＭＳ ゴシック")) {}
 ZZftFile::~ZZftFile() = default;
 
 int ZZftFile::AddLoad(const std::string& fileName) {
-    std::string ext;
-    size_t dot = fileName.find_last_of('.');
-    size_t slash = fileName.find_last_of("\\/");
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = fileName.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext != "zft") {
+    if (PathExtension(fileName) != "zft") {
         CErrorLog::Write("ZZftFile::AddLoad()");
         return 1;
     }
     ZBitmapFontSource source;
-    if (!g_DefinitionReader || !g_DefinitionReader(fileName, source)) return 2;
+    if (g_DefinitionReader) {
+        if (!g_DefinitionReader(fileName, source)) return 2;
+    } else {
+        ZScriptFile definition;
+        if (!definition.Load(fileName)) return 2;
+        ReadFontDefinition(definition, source);
+    }
     AddFont(std::move(source));
     return 0;
 }

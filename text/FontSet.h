@@ -71,10 +71,24 @@ struct ZBitmapFontSource {
     std::unique_ptr<ZFontImages> m_FontImages;  // the CG definition's images
 };
 
+class ZScriptFile;
+
 // Reads a .zft file: fills the source and returns true, or false when the file
-// cannot be read.
+// cannot be read. The built-in reader (used while none is set) loads the line
+// file and reads it with ReadFontDefinition.
 using ZFontDefinitionReader = bool (*)(const std::string& fileName, ZBitmapFontSource& out);
 void SetFontDefinitionReader(ZFontDefinitionReader reader);
+
+// Loads the CG definition keys ($CGF, #DIV and the others) of a loaded
+// definition file into a font's images. The CG loader installs itself here;
+// without one a bitmap font has no images, so all its letters fall back to
+// its base face.
+using ZFontImagesLoader = std::unique_ptr<ZFontImages> (*)(ZScriptFile& definition);
+void SetFontImagesLoader(ZFontImagesLoader loader);
+
+// The font keys of a loaded .zft line file: #FTT, #FSF, $FTL, #FTG, #FTP (as
+// integers, truncated), and the images through the images loader.
+void ReadFontDefinition(ZScriptFile& definition, ZBitmapFontSource& out);
 
 class ZZftFile {
 public:

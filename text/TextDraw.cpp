@@ -78,13 +78,30 @@ ZTextDraw::ZTextDraw(ZZftFile* fonts) : m_Fonts(fonts) {
     CheckWorkSize(1, 1);
 }
 
+namespace {
+ZTextDraw* g_Installed = nullptr;
+}
+
 ZTextDraw::~ZTextDraw() {
     if (GetLetterMeasurer() == this) SetLetterMeasurer(nullptr);
+    if (g_Installed == this) g_Installed = nullptr;
+}
+
+void DrawLetterStyle(const ZLetterStyle& style, CSurface32& target) {
+    if (g_Installed) {
+        g_Installed->Draw(style, target);
+        return;
+    }
+    static ZTextDraw builtIn;
+    builtIn.Draw(style, target);
 }
 
 ZZftFile& ZTextDraw::_under_Fonts() const { return m_Fonts ? *m_Fonts : FontSet(); }
 
-void ZTextDraw::InstallAsMeasurer() { SetLetterMeasurer(this); }
+void ZTextDraw::InstallAsMeasurer() {
+    SetLetterMeasurer(this);
+    g_Installed = this;
+}
 
 void ZTextDraw::EffectMargin(const ZLetterStyle& style, int32_t width, int32_t height, int32_t& outWidth,
                              int32_t& outHeight) {

@@ -30,7 +30,8 @@ public:
     ZTextDraw(const ZTextDraw&) = delete;
     ZTextDraw& operator=(const ZTextDraw&) = delete;
 
-    // ZLetterStyle::Measure goes through this object while it is installed.
+    // Makes this the engine-wide renderer: ZLetterStyle::Measure and
+    // DrawLetterStyle go through it until it is destroyed.
     void InstallAsMeasurer();
     void Measure(const ZLetterStyle& style, int32_t& width, int32_t& height) override;
 
@@ -106,3 +107,7 @@ private:
     CacheList m_CacheOrder;  // most recently used first
     std::unordered_multimap<size_t, CacheList::iterator> m_CacheIndex;
 };
+
+// Draws a run with the engine-wide renderer (the one installed, else a
+// built-in one): what the cell control calls to make a letter's image.
+void DrawLetterStyle(const ZLetterStyle& style, CSurface32& target);

@@ -4,6 +4,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
+#include "script/ScriptFile.h"
 #include "text/TextControl.h"
 
 namespace {
@@ -132,6 +133,42 @@ TEST(FontSet, AddLoadTakesZftFilesInOrder) {
     fonts.MeasureText(Style("A", 3), w, h, kind);
     EXPECT_EQ(kind, 1);
     SetFontDefinitionReader(nullptr);
+    // The built-in reader: a file that is not there adds nothing.
+    EXPECT_EQ(fonts.AddLoad("no-such-folder\\none.zft"), 2);
+    EXPECT_EQ(fonts.BitmapFontCount(), 2);
+}
+
+std::unique_ptr<ZFontImages> FakeImages(ZScriptFile&) { return SolidImages(2, 20, 10, 0xFFFFFFFF); }
+
+TEST(FontSet, ReadsTheFontKeysOfAZftFile) {
+    ZScriptFile file;
+    ASSERT_TRUE(file.LoadFromMemory("f.zft", vld::Utf8ToCp932("#FTT = 0\r\n#FSF = 1.9\r\n"
+                                                              "$FTL = \"あ\", \"Ab\", \"い\"\r\n"
+                                                              "#FTG = 0, 1.9\r\n#FTP = 500\r\n")));
+    SetFontImagesLoader(FakeImages);
+    ZBitmapFontSource source;
+    ReadFontDefinition(file, source);
+    SetFontImagesLoader(nullptr);
+    EXPECT_EQ(source.m_Kind, 0);
+    EXPECT_EQ(source.m_BaseFace, 1);
+    EXPECT_EQ(source.m_Letters, (std::vector<std::string>{vld::Utf8ToCp932("あ"), "Ab", vld::Utf8ToCp932("い")}));
+    EXPECT_EQ(source.m_Images, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(source.m_Widths, (std::vector<int32_t>{500}));
+    ZZftFile fonts;
+    fonts.AddFont(std::move(source));
+    struct Case { const char* text; int w, kind; } cases[] = {{"あ", 14, 0}, {"A", 14, 0}, {"い", 28, -1}};
+    for (const Case& c : cases) {
+        int32_t w, h, kind;
+        fonts.MeasureText(Style(c.text, 2), w, h, kind);
+        EXPECT_EQ(std::pair(w, kind), std::pair(c.w, c.kind)) << c.text;
+    }
+    // Without a CG loader the font has no images: every letter falls back.
+    ZBitmapFontSource bare;
+    ReadFontDefinition(file, bare);
+    fonts.AddFont(std::move(bare));
+    int32_t w, h, kind;
+    fonts.MeasureText(Style("あ", 3), w, h, kind);
+    EXPECT_EQ(std::pair(w, kind), std::pair(28, -1));
 }
 
 TEST(FontSet, DrawTextScalesMaskGlyphsAndBitmapTextDrawsPictures) {

@@ -310,6 +310,9 @@ TEST(TextDraw, InstalledMeasurerServesLetterStyles) {
     int32_t w, h;
     s.Measure(w, h);
     EXPECT_EQ(std::pair(w, h), std::pair(15, 29));
+    CSurface32 image(w, h);
+    DrawLetterStyle(s, image);
+    EXPECT_EQ(draw.CacheCount(), 1u);
 }
 
 }  // namespace
