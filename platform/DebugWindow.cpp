@@ -78,9 +78,9 @@ bool UseSdl() {
         case DebugWindowKind::Sdl: return true;
         case DebugWindowKind::Automatic: break;
     }
-    // The real window goes with a real backend; no backend or the headless
-    // one (tests) keeps the lines only.
-    if (!HasBackend() || dynamic_cast<HeadlessBackend*>(&GetBackend())) return false;
+    // The real window goes with the real backend (which the platform falls
+    // back to when none was set); the headless one (tests) keeps lines only.
+    if (dynamic_cast<HeadlessBackend*>(&GetBackend())) return false;
     return SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 

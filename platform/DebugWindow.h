@@ -42,8 +42,8 @@ void SetDebugWindowHost(const DebugWindowHost& host);
 bool DebugWindowHostIsFullScreen();
 
 enum class DebugWindowKind { Automatic, Headless, Sdl };
-// Automatic: the SDL window under the SDL backend; headless without a backend
-// or under the headless one.
+// Automatic: headless under the headless backend, else the SDL window (the
+// platform's backend when none was set is the SDL one).
 void SetDebugWindowKind(DebugWindowKind kind);
 
 // The holder. Open does nothing when a window object is already held.

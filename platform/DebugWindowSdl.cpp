@@ -58,8 +58,16 @@ public:
     bool Create(const DebugWindowPlacement& p, const char* caption) {
         // The game window keeps the keyboard when the list pops up.
         SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-        const int x = p.defaultPosition ? SDL_WINDOWPOS_UNDEFINED : p.left;
-        const int y = p.defaultPosition ? SDL_WINDOWPOS_UNDEFINED : p.top;
+        // The desktop's default place is the work area's top-left corner, as
+        // for a first window on the Windows desktop: a centred one would sit
+        // right behind a game window that opens after it.
+        int x = p.left, y = p.top;
+        if (p.defaultPosition) {
+            SDL_Rect work{0, 0, 0, 0};
+            if (SDL_GetDisplayUsableBounds(0, &work) != 0) work = SDL_Rect{0, 0, 0, 0};
+            x = work.x;
+            y = work.y;
+        }
         m_Window = SDL_CreateWindow(caption, x, y, std::max(p.width, 1), std::max(p.height, 1),
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (!m_Window) {
@@ -67,12 +75,10 @@ public:
             return false;
         }
         m_WindowId = SDL_GetWindowID(m_Window);
-        if (!p.defaultPosition) {
-            // The placement is of the outer frame; SDL places the client area.
-            int top = 0, left = 0, bottom = 0, right = 0;
-            if (SDL_GetWindowBordersSize(m_Window, &top, &left, &bottom, &right) == 0)
-                SDL_SetWindowPosition(m_Window, p.left + left, p.top + top);
-        }
+        // The placement is of the outer frame; SDL places the client area.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(m_Window, &top, &left, &bottom, &right) == 0)
+            SDL_SetWindowPosition(m_Window, x + left, y + top);
         m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_ACCELERATED);
         if (!m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_Renderer) {
@@ -190,6 +196,13 @@ private:
         // Only from the backend it joined, and only while that backend lives.
         if (m_Backend && HasBackend() && &GetBackend() == m_Backend) m_Backend->RemoveExtraWindow(this);
         m_Backend = nullptr;
+        // A backend swapped out under the window (tests) has quit SDL, which
+        // freed the window and its renderer: touch neither again.
+        if (m_Window && !(SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetWindowFromID(m_WindowId) == m_Window)) {
+            m_Window = nullptr;
+            m_Renderer = nullptr;
+            m_BackendsUp = false;
+        }
         if (m_Context) {
             ContextScope scope(m_Context);
             if (m_BackendsUp) {
