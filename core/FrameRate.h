@@ -10,6 +10,8 @@ class ZFrameRate {
 public:
     ZFrameRate();
     ~ZFrameRate();
+    ZFrameRate(ZFrameRate&&) noexcept = default;
+    ZFrameRate& operator=(ZFrameRate&&) noexcept = default;
 
     // Creates the frame timer (on the given clock; null: the backend's) and
     // restarts the measurement.

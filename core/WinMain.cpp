@@ -1,5 +1,18 @@
 #include "core/WinMain.h"
 
-// Placeholder until the application frame lands: the window, the main loop and
-// the start-up order live in ZApp / ZMainFrame.
-int VelandraMain(int argc, char** argv) { return 0; }
+#include "core/App.h"
+#include "core/ResourceFile.h"
+#include "core/System.h"
+#include "platform/SingleInstance.h"
+
+int VelandraMain(int argc, char** argv) {
+    CAppInitializer::Init(argc, argv);
+    ZResourceFile::ResetBaseDirectory();
+    // A second copy for the same program path shows nothing and ends.
+    CSingleInstance instance(ZSystem::ProgramPath());
+    if (!instance.AlreadyExists()) {
+        ZApp app;
+        app.Run();
+    }
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "core/App.h"
+
+#include "core/System.h"
+
+ZApp::~ZApp() { delete m_MainFrame; }
+
+int ZApp::GetWindowOptions(CWindowOptions& options) {
+    g_System.SystemEarlyInit();
+    options.caption = g_System.SystemCaption;
+    options.className = "VELANDRA";
+    options.clientWidth = g_System.ScreenWidth;
+    options.clientHeight = g_System.ScreenHeight;
+    options.style = kStyleCaption | kStyleSysMenu | kStyleMinimizeBox | kStyleMaximizeBox;
+    options.left = g_System.Config.m_WindowLeft;
+    options.top = g_System.Config.m_WindowTop;
+    return 0;
+}
+
+int ZApp::MainThread() {
+    m_MainFrame = new ZMainFrame;
+    m_MainFrame->m_App = this;
+    m_MainFrame->Run();
+    delete m_MainFrame;
+    m_MainFrame = nullptr;
+    return 0;
+}
+
+int ZApp::QueryClose() { return m_MainFrame ? g_System.ConfirmQuit() : 0; }
+
+ZMainFrame::ZMainFrame() {
+    m_Hook.frame = this;
+    CAppManager::Hook(&m_Hook);
+}
+
+ZMainFrame::~ZMainFrame() { CAppManager::Unhook(&m_Hook); }
+
+void ZMainFrame::OnMenuCommand(const CAppMessage& message) {
+    switch (message.kind) {
+    case CAppMessage::Moved:
+        // Kept on every move: at shutdown the window may already be gone.
+        if (m_App)
+            g_System.NoteWindowPosition(m_App->GetWindow().LastWindowedX(),
+                                        m_App->GetWindow().LastWindowedY());
+        break;
+    case CAppMessage::Maximized:
+        g_System.RequestFullScreen();
+        g_System.ApplyScreenMode();
+        break;
+    }
+}
+
+int ZMainFrame::Run() {
+    ZSystem& sys = g_System;
+    m_Screen.SetDisplay(false, sys.ScreenWidth, sys.ScreenHeight, 0);
+    m_App->SetWaitWhileMinimized(true);
+    sys.FrameRate.SetFramesPerSecond(50);
+    sys.FrameRate.SetLoadCap(199);
+    sys.SystemStartUp(&m_Screen);
+    if (sys.Config.FullScreenWanted) sys.ApplyScreenMode();
+    else sys.UpdateScreenModeMarks();
+
+    for (;;) {
+        if (!m_App->PumpMessages()) break;
+        if (sys.SystemCanDraw()) {
+            if (!sys.SystemFrameStep()) break;
+            sys.SystemDrawStep();
+        } else if (!sys.SystemIdleStep()) {
+            break;
+        }
+        if (sys.Config.FullScreenWanted != sys.Config.FullScreenActive) sys.ApplyScreenMode();
+    }
+
+    sys.SystemShutdown();
+    return 0;
+}

@@ -1,0 +1,152 @@
+#include "core/System.h"
+
+#include "core/Input.h"
+#include "core/Log.h"
+#include "script/Variables.h"
+#include "platform/App.h"
+#include "platform/Encoding.h"
+#include "platform/MessageBox.h"
+#include "platform/Platform.h"
+#include "platform/Screen.h"
+#include "script/Variables.h"
+
+ZSystem g_System;
+
+std::string ZSystem::ProgramPath() {
+    const auto& args = CAppInitializer::GetArguments();
+    return ZGamePaths::ProgramPathFromArguments(CAppInitializer::GetArgv0(),
+                                                args.empty() ? std::string() : args[0]);
+}
+
+void ZSystem::SystemEarlyInit() {
+    GameFolder = Paths.Init(ProgramPath());
+    Config.LoadGameFile(Paths, CursorFileName, SystemCaption, ScreenWidth, ScreenHeight);
+    Paths.MakeSystemFileNames();
+    Config.LoadSettings(Paths.m_SettingsFile);
+    FrameRate.Start();
+    Random.seed(static_cast<uint32_t>(vld::GetBackend().GetClock().NowMs()));
+}
+
+void ZSystem::SystemStartUp(CDIBDraw* screen) {
+    Screen = screen;
+    ScreenPlane = Screen ? Screen->GetSurface() : nullptr;
+    g_Input = std::make_unique<ZInput>();
+    // The cursor the script saw last is the one the input state returns to.
+    g_Input->scriptCursorVisible = [this] { return CursorVisible; };
+    g_VariableStore = new ZVariableStore;
+    if (IsLogShowWarning()) OpenDebugWindow();
+    ReadVariableDeclarations(Paths, *g_VariableStore, Config.m_SerializeLog);
+}
+
+void ZSystem::SystemShutdown() {
+    if (g_VariableStore) WriteGameVariables(Paths, *g_VariableStore, Config.m_SerializeLog);
+    // The window may be gone by now: the position is the one kept on every move.
+    Config.SaveSettings(Paths.m_SettingsFile, Config.ScreenModeToWrite, Config.m_WindowLeft,
+                        Config.m_WindowTop);
+    g_Input.reset();
+    delete g_VariableStore;
+    g_VariableStore = nullptr;
+    FrameRate.Stop();
+}
+
+bool ZSystem::SystemCanDraw() { return !(Screen && Screen->UpdateMenuBarState()); }
+
+bool ZSystem::SystemFrameStep() {
+    // This frame's screen plane (it changes after a screen-mode switch).
+    if (Screen) ScreenPlane = Screen->GetSurface();
+    PollInput();
+    // Escape ends the program at once, without a question.
+    if (g_Input && g_Input->IsEscapeHeld()) return false;
+    AbortFlag = false;
+    // A left click ends the automatic modes.
+    if (g_Input && g_Input->IsLeftClick()) {
+        Config.FastForward = false;
+        if (Config.ReadSkipRunning) {
+            Config.SkipRead = false;
+            Config.ReadSkipRunning = false;
+        }
+        Config.AutoMode = false;
+    }
+    // The debug window: closed by the user, or opened by Shift+F12.
+    StepDebugWindow(g_Input ? g_Input->GetSystemKey() : 0, Config.m_ShowWarning);
+    // The stored requests all open screens of the layer manager; a request
+    // that cannot be carried out is dropped.
+    Config.PendingRequest = 0;
+    // The mini game runs its own frame.
+    if (SystemMode > 0) return true;
+    return true;
+}
+
+void ZSystem::SystemDrawStep() {
+    if (Screen) Screen->Present();
+    FrameRate.Wait();
+    FrameRate.Measure();
+}
+
+bool ZSystem::SystemIdleStep() {
+    bool go_on = SystemFrameStep();
+    if (Screen) Screen->Present();
+    FrameRate.Wait();
+    return go_on;
+}
+
+void ZSystem::NoteWindowPosition(int left, int top) {
+    Config.m_WindowLeft = left;
+    Config.m_WindowTop = top;
+}
+
+void ZSystem::ApplyScreenMode() {
+    if (!Screen) return;
+    CSurface32 saved = *Screen->GetSurface();
+    CDisplayMode mode;
+    Screen->GetDisplayMode(mode);
+    Screen->BeginChangeDisplay();
+    if (Config.FullScreenWanted) {
+        for (int depth : {mode.depth, 16, 24, 32})
+            if (Screen->TestDisplayMode(true, ScreenWidth, ScreenHeight, depth)) break;
+    } else {
+        Screen->TestDisplayMode(false, ScreenWidth, ScreenHeight, mode.depth);
+    }
+    Screen->EndChangeDisplay();
+    Config.FullScreenActive = Config.FullScreenWanted = Screen->IsFullScreen();
+    CSurface32* back = Screen->GetSurface();
+    if (saved.Width() == back->Width() && saved.Height() == back->Height()) *back = saved;
+    ScreenPlane = back;
+    // A debug window beside a full-screen picture would sit behind it.
+    if (Config.FullScreenActive) CloseDebugWindow();
+    UpdateScreenModeMarks();
+}
+
+void ZSystem::UpdateScreenModeMarks() { Config.ScreenModeToWrite = Config.FullScreenActive; }
+
+int ZSystem::ConfirmQuit() {
+    return vld::AskYesNo(JP("ゲームを終了しますか？"), JP("終了確認")) ? 0 : 1;
+}
+
+void ZSystem::SetCaption(const std::string& text) {
+    SystemCaption = text;
+    if (CAppWindowBase* app = CAppManager::GetMainApp()) app->GetWindow().SetCaption(text);
+}
+
+void ZSystem::ShowCursor() {
+    vld::GetBackend().Input().ShowCursor(true);
+    CursorVisible = true;
+}
+
+void ZSystem::HideCursor() {
+    vld::GetBackend().Input().ShowCursor(false);
+    CursorVisible = false;
+}
+
+void ZSystem::WantFullScreen(bool on) {
+    if (on && !Config.FullScreenActive) {
+        CloseDebugWindow();
+        SetLogShowWarning(false);
+        Config.m_ShowWarning = false;
+    }
+    Config.FullScreenWanted = on;
+}
+
+void ZSystem::ToggleScreenMode() { WantFullScreen(!Config.FullScreenActive); }
+void ZSystem::RequestWindowMode() { WantFullScreen(false); }
+void ZSystem::RequestFullScreen() { WantFullScreen(true); }

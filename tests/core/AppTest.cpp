@@ -1,0 +1,336 @@
+// The application's whole life on the headless backend: start-up, the main
+// loop on the fake clock, the quit question, Escape, minimising, screen modes
+// and the window position kept for the settings.
+#include "core/App.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Input.h"
+#include "core/Log.h"
+#include "core/System.h"
+#include "platform/DebugWindow.h"
+#include "platform/Encoding.h"
+#include "platform/Headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every test runs the player for a game folder "game" in a temporary folder,
+// which is also the current directory, so the settings file "game.INI" is
+// written there.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_OldDir = fs::current_path();
+        m_Dir = fs::temp_directory_path() /
+                ("vld-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir / "game");
+        fs::current_path(m_Dir);
+        m_GameArg = (m_Dir / "game").string();
+        char* argv[] = {const_cast<char*>("velandra"), m_GameArg.data(), nullptr};
+        CAppInitializer::Init(2, argv);
+        Reset();
+    }
+    void TearDown() override {
+        CloseDebugWindow();
+        SetLogShowWarning(false);
+        vld::SetBackend(nullptr);
+        fs::current_path(m_OldDir);
+        fs::remove_all(m_Dir);
+    }
+    void WriteFile(const fs::path& path, const std::string& utf8) {
+        std::ofstream(path, std::ios::binary) << vld::Utf8ToCp932(utf8);
+    }
+    void WriteGameDefinition(const std::string& utf8) { WriteFile(m_Dir / "game" / "Game.VLD", utf8); }
+    void WriteSettings(const std::string& utf8) { WriteFile(m_Dir / "game.INI", utf8); }
+    std::string ReadSettings() {
+        std::ifstream in(m_Dir / "game.INI", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void Reset() {
+        auto owned = std::make_unique<vld::HeadlessBackend>();
+        hb = owned.get();
+        vld::SetBackend(std::move(owned));
+        vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
+        CloseDebugWindow();
+        SetLogShowWarning(false);
+        g_System = ZSystem();
+        script.clear();
+        hb->onPump = [this](int pump) {
+            auto it = script.find(pump);
+            if (it != script.end()) it->second();
+        };
+    }
+
+    // Runs the application until it ends; script[n] runs before the n-th pump
+    // of the message loop. Escape at guardPump ends a loop that would not end.
+    void RunApp(int guardPump = 1000) {
+        if (!script.count(guardPump)) script[guardPump] = [this] { HoldEscape(); };
+        ZApp app;
+        app.Run();
+    }
+    void HoldEscape() { hb->Input().FeedKey(vld::scancode::Escape, true); }
+    // Frames drawn so far: every drawn or idle pass presents once.
+    int Frames() const { return hb->Presents(); }
+
+    vld::HeadlessBackend* hb = nullptr;
+    std::map<int, std::function<void()>> script;
+    fs::path m_OldDir, m_Dir;
+    std::string m_GameArg;
+};
+
+TEST_F(AppTest, StartUpAndShutdownOrder) {
+    std::vector<std::string> seen;
+    script[1] = [&] {
+        seen.push_back(hb->HasMainWindow() ? "window" : "no window");
+        seen.push_back(g_Input ? "input" : "no input");
+        seen.push_back(g_System.FrameRate.IsStarted() ? "timer" : "no timer");
+        seen.push_back(std::to_string(g_System.FrameRate.GetFrameTime()) + " ms");
+        seen.push_back(g_System.Screen && g_System.ScreenPlane == g_System.Screen->GetSurface()
+                           ? "screen plane"
+                           : "no screen plane");
+        seen.push_back(CAppFrame::GetCurrent() ? "frame" : "no frame");
+    };
+    RunApp(3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"window", "input", "timer", "20 ms", "screen plane",
+                                              "frame"}));
+    EXPECT_FALSE(hb->HasMainWindow());
+    EXPECT_EQ(g_Input, nullptr);
+    EXPECT_FALSE(g_System.FrameRate.IsStarted());
+    EXPECT_EQ(CAppFrame::GetCurrent(), nullptr);
+    EXPECT_EQ(CAppManager::GetMainApp(), nullptr);
+    EXPECT_EQ(hb->WindowsCreated(), 1);
+}
+
+TEST_F(AppTest, WindowCaptionSizeAndPlacement) {
+    struct Case {
+        std::string settings;  // the saved position, or none
+        int x, y;              // where the window goes
+    };
+    // Usable desktop 1920 x 1032 below a 24-pixel panel; the screen is 800 x 600.
+    const std::vector<Case> cases = {
+        {"", 560, 24 + 216},
+        {"System.WindowPosX=1000000000\r\nSystem.WindowPosY=50\r\n", 560, 24 + 216},
+        {"System.WindowPosX=100\r\nSystem.WindowPosY=200\r\n", 100, 200},
+        {"System.WindowPosX=5000\r\nSystem.WindowPosY=-50\r\n", 1120, 24},
+        {"System.WindowPosX=-300\r\nSystem.WindowPosY=9000\r\n", 0, 24 + 432},
+    };
+    WriteGameDefinition("$GCP = \"デモ・ゲーム\"\r\n#GWS = 800, 600\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Reset();
+        fs::remove(m_Dir / "game.INI");
+        if (!c.settings.empty()) WriteSettings(c.settings);
+        hb->SetDisplayBounds({0, 24, 1920, 1032});
+        RunApp(2);
+        EXPECT_EQ(hb->Window().captionUtf8, "デモ・ゲーム");
+        EXPECT_EQ(hb->Window().width, 800);
+        EXPECT_EQ(hb->Window().height, 600);
+        EXPECT_EQ(hb->Window().x, c.x);
+        EXPECT_EQ(hb->Window().y, c.y);
+        EXPECT_EQ(hb->PresentedWidth(), 800);
+        EXPECT_EQ(hb->PresentedHeight(), 600);
+    }
+}
+
+TEST_F(AppTest, DefaultsWithoutAGameDefinition) {
+    RunApp(2);
+    EXPECT_EQ(hb->Window().captionUtf8, "Velandra");
+    EXPECT_EQ(hb->Window().width, 640);
+    EXPECT_EQ(hb->Window().height, 480);
+}
+
+TEST_F(AppTest, ClosingAsksAndOnlyYesEnds) {
+    script[3] = [&] { hb->PushClose(); hb->QueueAnswer(false); };
+    script[5] = [&] { hb->PushClose(); };  // no answer given: the preselected No
+    script[7] = [&] { hb->PushClose(); hb->QueueAnswer(true); };
+    RunApp();
+    // Passes 1 to 6 drew their frames; the seventh pump ended the loop.
+    EXPECT_EQ(Frames(), 6);
+    ASSERT_EQ(hb->Questions().size(), 3u);
+    for (const auto& q : hb->Questions()) {
+        EXPECT_EQ(q.textUtf8, "ゲームを終了しますか？");
+        EXPECT_EQ(q.captionUtf8, "終了確認");
+    }
+    EXPECT_EQ(g_Input, nullptr);  // shut down normally
+}
+
+TEST_F(AppTest, HeldEscapeEndsAtOnceWithoutAQuestion) {
+    script[4] = [&] { HoldEscape(); };
+    RunApp();
+    EXPECT_EQ(Frames(), 3);
+    EXPECT_TRUE(hb->Questions().empty());
+    EXPECT_EQ(g_Input, nullptr);
+    EXPECT_FALSE(g_System.FrameRate.IsStarted());
+}
+
+TEST_F(AppTest, RunsAtExactlyFiftyFramesPerSecond) {
+    int64_t start = 0;
+    script[1] = [&] { start = hb->Fake().NowMs(); };
+    script[101] = [&] {
+        EXPECT_EQ(hb->Fake().NowMs() - start, 2000);  // 100 frames of 20 ms
+        EXPECT_EQ(g_System.FrameRate.FrameDelta, 20);
+        EXPECT_EQ(g_System.FrameRate.GetLoad(), 100);
+        HoldEscape();
+    };
+    RunApp();
+    EXPECT_EQ(Frames(), 100);
+}
+
+TEST_F(AppTest, NoFrameRunsWhileMinimised) {
+    std::vector<int> framesWhileMinimised;
+    int64_t clockAtMinimise = 0;
+    script[3] = [&] {
+        hb->PushMinimize(true);
+        clockAtMinimise = hb->Fake().NowMs();
+    };
+    hb->onIdleWait = [&] {
+        framesWhileMinimised.push_back(Frames());
+        EXPECT_EQ(hb->Fake().NowMs(), clockAtMinimise);
+        if (framesWhileMinimised.size() == 3) hb->PushMinimize(false);
+    };
+    RunApp(10);  // pumps 4 to 6 waited; passes at pumps 1, 2, 3, 7, 8, 9 drew
+    EXPECT_EQ(framesWhileMinimised, (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(Frames(), 6);
+}
+
+TEST_F(AppTest, WindowPositionIsTheLastWindowedOneAndKeptOnEveryMove) {
+    std::vector<std::pair<int, int>> kept;
+    auto keep = [&] { kept.emplace_back(g_System.Config.m_WindowLeft, g_System.Config.m_WindowTop); };
+    script[2] = [&] { hb->PushMove(100, 120); };
+    script[3] = [&] {
+        keep();
+        hb->PushMinimize(true);
+        hb->PushMove(-32000, -32000);  // where a minimised window goes
+        hb->onIdleWait = [&] { hb->PushMinimize(false); };
+    };
+    script[5] = [&] {
+        keep();
+        g_System.RequestFullScreen();  // applied at the end of this pass
+    };
+    script[6] = [&] { hb->PushMove(0, 0); };
+    script[7] = [&] {
+        keep();
+        EXPECT_TRUE(g_System.Config.FullScreenActive);
+        HoldEscape();
+    };
+    RunApp();
+    EXPECT_EQ(kept, (std::vector<std::pair<int, int>>{{100, 120}, {100, 120}, {100, 120}}));
+    // Written by the shutdown, and the next run opens its window there.
+    EXPECT_NE(ReadSettings().find("System.WindowPosX=100"), std::string::npos) << ReadSettings();
+    Reset();
+    RunApp(2);
+    EXPECT_EQ(hb->Window().x, 100);
+    EXPECT_EQ(hb->Window().y, 120);
+}
+
+TEST_F(AppTest, MaximisingSwitchesToFullScreenUnlessRefused) {
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "accepted");
+        Reset();
+        hb->SetRefuseFullScreen(refuse);
+        bool active = false, wanted = false, toWrite = false;
+        script[2] = [&] { hb->PushMaximize(); };
+        script[3] = [&] {
+            active = g_System.Config.FullScreenActive;
+            wanted = g_System.Config.FullScreenWanted;
+            toWrite = g_System.Config.ScreenModeToWrite;
+            HoldEscape();
+        };
+        RunApp();
+        EXPECT_EQ(active, !refuse);
+        EXPECT_EQ(wanted, !refuse);
+        EXPECT_EQ(toWrite, !refuse);
+        EXPECT_EQ(hb->IsFullScreen(), !refuse);
+    }
+}
+
+TEST_F(AppTest, ScreenPictureSurvivesTheModeSwitchAndIsPresented) {
+    uint32_t presented = 0;
+    script[2] = [&] {
+        g_System.ScreenPlane->SetPixel(10, 20, 0xFF112233u);
+        g_System.ToggleScreenMode();
+    };
+    script[3] = [&] {
+        presented = hb->Presented()[20 * 640 + 10];
+        EXPECT_TRUE(hb->IsFullScreen());
+        g_System.ToggleScreenMode();
+    };
+    script[4] = [&] {
+        EXPECT_FALSE(hb->IsFullScreen());
+        EXPECT_EQ(hb->Presented()[20 * 640 + 10], 0xFF112233u);
+        HoldEscape();
+    };
+    RunApp();
+    EXPECT_EQ(presented, 0xFF112233u);
+}
+
+TEST_F(AppTest, FullScreenMenuBarStopsDrawingButNotFrameSteps) {
+    int delta = 0;
+    int64_t at4 = 0;
+    script[2] = [&] {
+        g_System.RequestFullScreen();
+        hb->Fake().AdvanceMs(5);  // every later frame takes 5 ms
+    };
+    script[3] = [&] {
+        g_System.Screen->SetMenuBarShown(true);
+        delta = g_System.FrameRate.FrameDelta;
+    };
+    script[4] = [&] { at4 = hb->Fake().NowMs(); };
+    script[6] = [&] {
+        // Idle passes still wait out their frames but measure nothing.
+        EXPECT_EQ(hb->Fake().NowMs() - at4, 40);
+        EXPECT_EQ(g_System.FrameRate.FrameDelta, delta);
+        HoldEscape();
+    };
+    RunApp();
+    EXPECT_EQ(Frames(), 6);  // the idle pass that saw Escape still presented
+}
+
+TEST_F(AppTest, FullScreenReleasesTheDebugWindow) {
+    // Warnings on from the start, and full screen wanted from the start: the
+    // window opened by start-up must not stay behind the full-screen picture.
+    WriteSettings("Debug.ShowWarning=1\r\nSystem.ScreenMode=1\r\n");
+    bool heldAtFirstPass = true;
+    script[1] = [&] { heldAtFirstPass = vld::DebugWindowHeld(); };
+    script[2] = [&] { g_System.RequestWindowMode(); };
+    script[3] = [&] {
+        EXPECT_FALSE(g_System.Config.FullScreenActive);
+        OpenDebugWindow();
+        SetLogShowWarning(true);
+        ASSERT_TRUE(vld::DebugWindowHeld());
+        g_System.RequestFullScreen();  // a request to full screen releases it at once
+        EXPECT_FALSE(vld::DebugWindowHeld());
+        EXPECT_FALSE(IsLogShowWarning());
+        HoldEscape();
+    };
+    RunApp();
+    EXPECT_FALSE(heldAtFirstPass);
+}
+
+TEST_F(AppTest, ShiftF12SwitchesWarningsOnOnlyOnTheFrameF12GoesDown) {
+    script[2] = [&] { hb->Input().FeedKey(vld::scancode::LShift, true); };
+    script[3] = [&] {
+        EXPECT_FALSE(IsLogShowWarning());
+        hb->Input().FeedKey(vld::scancode::F12, true);
+    };
+    script[4] = [&] {
+        EXPECT_TRUE(IsLogShowWarning());
+        EXPECT_TRUE(vld::DebugWindowHeld());
+        HoldEscape();
+    };
+    RunApp();
+}
+
+}  // namespace
