@@ -130,6 +130,12 @@ TEST(TextMarkup, TagValuesByKind) {
         EXPECT_EQ(r.m_Value2, c.value2) << c.text;
         EXPECT_EQ(vld::Cp932ToUtf8(r.m_String), c.string) << c.text;
     }
+    // Values and expressions are not cut at any buffer size.
+    const std::string longName(5000, 'v');
+    std::vector<ZLetterInfo> records;
+    TextControl::SetLetterInfo("<V=\"" + longName + "\">{\"" + longName + "\"}", records);
+    ASSERT_EQ(records.size(), 1u + longName.size());
+    EXPECT_EQ(records[0].m_String, longName);
 }
 
 TEST(TextMarkup, SearchEndOfTokenSkipsQuotesAndTrailBytes) {
