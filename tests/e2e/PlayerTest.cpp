@@ -1,0 +1,76 @@
+// The real player under its own Xvfb: the bundled demo's window, and the
+// single-instance rule between copies started for the same and for another
+// game.
+#include <gtest/gtest.h>
+
+#include "X11Harness.h"
+#include "platform/Encoding.h"
+
+namespace {
+
+bool HaveX() { return x11test::HaveTools({"Xvfb", "xdotool", "xwininfo"}); }
+
+TEST(PlayerEndToEnd, DemoOpensItsWindowAtItsScreenSizeWithItsCaption) {
+    if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    x11test::TempDir dir("demo");
+    x11test::XServer x;
+    ASSERT_TRUE(x.Start());
+    x11test::Player player;
+    ASSERT_TRUE(player.Start(VLD_PLAYER_EXE, {VLD_SOURCE_DIR "/demo"}, dir.Path(), x,
+                             {{"XDG_RUNTIME_DIR", dir.Path().string()}}));
+    std::string w = x11test::WaitForWindowNamed(x, "Velandra デモ");
+    ASSERT_FALSE(w.empty()) << "no window with the demo's caption appeared";
+    // The demo's definition is clean: no error opened the debug window.
+    EXPECT_EQ(x11test::WaitForWindow(x, player.Pid()), w);
+    x11test::WindowInfo info;
+    ASSERT_TRUE(x11test::GetWindowInfo(x, w, info));
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    // Centred on the 1024 x 768 desktop (no settings file yet).
+    EXPECT_EQ(info.x, (1024 - 640) / 2);
+    EXPECT_EQ(info.y, (768 - 480) / 2);
+    int code = -1;
+    ASSERT_TRUE(x11test::EndWithEscape(x, player, w, &code)) << "holding Escape did not end the player";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "demo.INI"));
+}
+
+TEST(PlayerEndToEnd, SecondCopyForTheSameGameEndsAtOnceAnotherGameRuns) {
+    if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    x11test::TempDir dir("instance");
+    for (const char* game : {"one", "two"})
+        x11test::WriteFile(dir.Path() / game / "Game.VLD",
+                       vld::Utf8ToCp932(std::string("$GCP = \"ゲーム ") + game + "\"\r\n#GWS = 320, 240\r\n"));
+    const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", dir.Path().string()}};
+    x11test::XServer x;
+    ASSERT_TRUE(x.Start());
+
+    x11test::Player first;
+    ASSERT_TRUE(first.Start(VLD_PLAYER_EXE, {(dir.Path() / "one").string()}, dir.Path(), x, env));
+    std::string w1 = x11test::WaitForWindow(x, first.Pid());
+    ASSERT_FALSE(w1.empty()) << "the first copy opened no window";
+
+    x11test::Player second;
+    ASSERT_TRUE(second.Start(VLD_PLAYER_EXE, {(dir.Path() / "one").string()}, dir.Path(), x, env));
+    int code = -1;
+    ASSERT_TRUE(second.WaitExit(20000, &code)) << "the second copy kept running";
+    EXPECT_EQ(code, 0);
+
+    x11test::Player other;
+    ASSERT_TRUE(other.Start(VLD_PLAYER_EXE, {(dir.Path() / "two").string()}, dir.Path(), x, env));
+    std::string w2 = x11test::WaitForWindow(x, other.Pid());
+    ASSERT_FALSE(w2.empty()) << "a copy for another game did not run";
+    EXPECT_EQ(x11test::WindowTitle(x, w2), "ゲーム two");
+    x11test::WindowInfo info;
+    ASSERT_TRUE(x11test::GetWindowInfo(x, w2, info));
+    EXPECT_EQ(info.width, 320);
+    EXPECT_EQ(info.height, 240);
+
+    ASSERT_TRUE(x11test::EndWithEscape(x, other, w2, &code));
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(x11test::EndWithEscape(x, first, w1, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(x11test::WindowTitle(x, w1), "");  // the window is gone
+}
+
+}  // namespace
