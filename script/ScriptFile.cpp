@@ -32,10 +32,9 @@ public:
     explicit BufferSource(std::string_view bytes) : m_Bytes(bytes) {}
     int Next(std::string& line) override {
         if (m_Pos >= m_Bytes.size()) return 1;
-        const std::size_t limit = script_line::kLineBuffer - 1;
         std::size_t end = m_Bytes.find("\r\n", m_Pos);
         const std::size_t stop = end == std::string_view::npos ? m_Bytes.size() : end;
-        if (stop - m_Pos >= limit) return 2;
+        if (stop - m_Pos >= script_line::kLineBuffer) return 2;
         line.assign(m_Bytes.substr(m_Pos, stop - m_Pos));
         m_Pos = end == std::string_view::npos ? m_Bytes.size() : end + 2;
         return 0;
@@ -51,7 +50,7 @@ public:
     explicit VectorSource(const std::vector<std::string>& lines) : m_Lines(lines) {}
     int Next(std::string& line) override {
         if (m_Index >= m_Lines.size()) return 1;
-        if (m_Lines[m_Index].size() >= script_line::kLineBuffer - 1) return 2;
+        if (m_Lines[m_Index].size() >= script_line::kLineBuffer) return 2;
         line = m_Lines[m_Index++];
         return 0;
     }

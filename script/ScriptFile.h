@@ -42,7 +42,7 @@ constexpr int32_t kRejected = -3;
 // Answer of LineCommand and LineSourceNumber for an index out of range.
 constexpr int32_t kOutOfRange = -2;
 // Limits of the loader.
-constexpr std::size_t kLineBuffer = 99999;          // a line of 99,998 bytes or more does not fit
+constexpr std::size_t kLineBuffer = 99999;          // a line of 99,999 bytes or more does not fit
 constexpr std::size_t kMessageBuffer = 100000;      // a message block holds at most 99,999 bytes
 constexpr int kStepLineLimit = 1000;                // the 1,000th fetch of a step stops it
 }  // namespace script_line

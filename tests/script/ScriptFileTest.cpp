@@ -7,6 +7,7 @@
 #include "core/Serialize.h"
 #include "platform/ErrorLog.h"
 #include "script/ScriptFile.h"
+#include "tests/core/DataFileFixture.h"
 
 namespace {
 
@@ -201,8 +202,8 @@ TEST(ScriptFile, EmptyFilesDirectoriesAndStartLines) {
 TEST(ScriptFile, OverlongLinesAndLfOnlyFilesAreReported) {
     ScopedLogCapture cap;
     ZScriptFile f;
-    const std::string fits(99996, 'a');
-    const std::string tooLong(99998, 'b');
+    const std::string fits(99997, 'a');
+    const std::string tooLong(99999, 'b');
     EXPECT_FALSE(f.LoadFromMemory("long.zsn", Lines({"first&", fits + "&", tooLong, "after&"})));
     EXPECT_EQ(f.LineCount(), 2);  // what came before stays
     EXPECT_TRUE(cap.Contains("long.zsn" + JP(" の ") + "3"));
@@ -417,6 +418,29 @@ TEST(ScriptFile, FrameBlockRoundTrip) {
 
     ZScriptFile h;
     EXPECT_FALSE(h.LoadFrame(ser, 7));  // no such block
+}
+
+class ScriptFileOnDisk : public DataFileTest {};
+
+TEST_F(ScriptFileOnDisk, LoadsByNameThroughTheResourceReader) {
+    Put("data/s/a.zsn", Lines({"#DIV=2,3", "hello&", "@CED"}) + "tail");
+    ZScriptFile f;
+    ASSERT_TRUE(f.Load("Data\\S\\A.zsn", 0));
+    EXPECT_EQ(f.Directory(), "Data\\S\\");
+    ASSERT_EQ(f.LineCount(), 3);
+    EXPECT_EQ(f.LineText(0), "hello&");
+    EXPECT_EQ(f.LineText(2), "tail");
+    EXPECT_EQ(f.LineSourceNumber(2), 4);
+    int64_t v = 0;
+    EXPECT_TRUE(f.GetDefNumber("#DIV", v, 0));
+    EXPECT_EQ(v, 2 * kOne);
+
+    ScopedLogCapture cap;
+    Put("long.zsn", Lines({"ok&", std::string(99997, 'y') + "&", std::string(99999, 'x'), "never&"}));
+    ZScriptFile g;
+    EXPECT_FALSE(g.Load("long.zsn"));
+    EXPECT_EQ(g.LineCount(), 2);
+    EXPECT_TRUE(cap.Contains("long.zsn" + JP(" の ") + "3"));
 }
 
 }  // namespace
