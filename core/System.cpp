@@ -2,6 +2,8 @@
 
 #include "core/Input.h"
 #include "core/Log.h"
+#include "core/ResourceFile.h"
+#include "core/Serialize.h"
 #include "script/Variables.h"
 #include "platform/App.h"
 #include "platform/Encoding.h"
@@ -121,6 +123,55 @@ void ZSystem::UpdateScreenModeMarks() { Config.ScreenModeToWrite = Config.FullSc
 
 int ZSystem::ConfirmQuit() {
     return vld::AskYesNo(JP("ゲームを終了しますか？"), JP("終了確認")) ? 0 : 1;
+}
+
+void ZSystem::SaveState(ZSerialize& s) {
+    s.SetMode(true);
+    SerializeGAM(s);
+}
+
+void ZSystem::LoadState(ZSerialize& s) {
+    s.SetMode(false);
+    SerializeGAM(s);
+    SetCursorFile(CursorFileName);
+    if (CursorVisible) ShowCursor();
+    else HideCursor();
+    SetCaption(SystemCaption);
+    SaveEnabled = true;
+    FrameRate.Restart();
+}
+
+void ZSystem::SerializeGAM(ZSerialize& s) {
+    if (!s.Start("GAM", 0)) return;
+    s.Set(SystemMode, "SystemMode");
+    s.Set(SystemStr, "SystemStr");
+    s.Set(InnerResult, "InnerResult");
+    s.Set(InnerResultMsg, "InnerResultMsg");
+    s.Set(LastSelect, "LastSelect");
+    s.Set(&LastOnButton, "LastOnButton");
+    s.Set(LastSelectX, "LastSelectX");
+    s.Set(LastSelectY, "LastSelectY");
+    s.Set(ClickInterruptFlag, "ClickInterruptFlag");
+    s.Set(ClickInterruptFile, "ClickInterruptFile");
+    s.Set(SaveMessage[0], "SaveMessage[0]");
+    s.Set(SaveMessage[1], "SaveMessage[1]");
+    s.Set(SaveMosaic, "SaveMosaic");
+    s.Set(CursorFileName, "CursorFileName");
+    s.Set(CursorVisible, "CursorVisible");
+    s.Set(SystemCaption, "SystemCaption");
+    s.Set(AbortFlag, "AbortFlag");
+    s.End();
+}
+
+void ZSystem::SetCursorFile(const std::string& name) {
+    // The cursor itself comes from the game data once cursor files can be read;
+    // until then the standard arrow stays.
+    CursorFileName = name;
+}
+
+bool FileExists(const std::string& name) {
+    ZResourceFile file;
+    return file.ExistsWithSearchList(name) == 0;
 }
 
 void ZSystem::SetCaption(const std::string& text) {

@@ -12,6 +12,7 @@
 
 class CDIBDraw;
 class CSurface32;
+class ZSerialize;
 
 class ZSystem {
 public:
@@ -76,13 +77,36 @@ public:
     void ShowCursor();
     void HideCursor();
 
+    // The GAM block of the save data. LoadState applies what it read: the
+    // cursor, its visibility, the caption, saving allowed again, and a fresh
+    // frame measurement.
+    void SaveState(ZSerialize& s);
+    void LoadState(ZSerialize& s);
+    void SerializeGAM(ZSerialize& s);
+    void SetCursorFile(const std::string& name);
+
+    // Requests of the menu, the message window's buttons and the script; the
+    // stored ones run at the next frame step.
+    void RequestLoad() { Config.PendingRequest = 11; }
+    void RequestSave() { Config.PendingRequest = 12; }
+    void RequestQuickLoad() { Config.PendingRequest = 13; }
+    void RequestQuickSave() { Config.PendingRequest = 14; }
+    void RequestHideLayers() { Config.PendingRequest = 24; }
     void ToggleScreenMode();
     void RequestWindowMode();
     void RequestFullScreen();
+    void ToggleSkipRead() { Config.SkipRead = !Config.SkipRead; }
+    void RequestFastForward() { Config.FastForward = true; }
+    void RequestHistoryBack() { Config.HistoryBackRequest = true; }
+    void RequestOption36() { Config.Option36Request = true; }
+    void ToggleAutoMode() { Config.AutoMode = !Config.AutoMode; }
 
 private:
     void WantFullScreen(bool on);
 };
+
+// Whether a data file exists as a plain file or an archive member.
+bool FileExists(const std::string& name);
 
 // The one system object, constructed before the program entry runs.
 extern ZSystem g_System;

@@ -14,6 +14,7 @@
 
 #include "core/Input.h"
 #include "core/Log.h"
+#include "core/Serialize.h"
 #include "core/System.h"
 #include "platform/DebugWindow.h"
 #include "platform/Encoding.h"
@@ -331,6 +332,70 @@ TEST_F(AppTest, ShiftF12SwitchesWarningsOnOnlyOnTheFrameF12GoesDown) {
         HoldEscape();
     };
     RunApp();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SystemState, GamBlockRoundTripsAndIsAppliedOnLoad) {
+    auto owned = std::make_unique<vld::HeadlessBackend>();
+    vld::HeadlessBackend* hb = owned.get();
+    vld::SetBackend(std::move(owned));
+    ZSystem saved;
+    saved.SystemMode = 2;
+    saved.SystemStr = "stage1";
+    saved.InnerResult = -7;
+    saved.InnerResultMsg = "msg";
+    saved.LastSelect = 3;
+    saved.LastOnButton = {1, -2, 3};
+    saved.LastSelectX = 11;
+    saved.LastSelectY = 12;
+    saved.ClickInterruptFlag = 1;
+    saved.ClickInterruptFile = "intr.zsn";
+    saved.SaveMessage[0] = JP("第一章");
+    saved.SaveMessage[1] = "b";
+    saved.SaveMosaic = 4;
+    saved.CursorFileName = "arrow.cur";
+    saved.CursorVisible = false;
+    saved.SystemCaption = JP("新しい題名");
+    saved.AbortFlag = true;
+    ZSerialize s;
+    saved.SaveState(s);
+
+    ZSystem loaded;
+    loaded.SaveEnabled = false;
+    loaded.FrameRate.Start(&hb->Fake());
+    loaded.FrameRate.SetFramesPerSecond(50);
+    for (int i = 0; i < 3; ++i) {
+        hb->Fake().AdvanceMs(90);
+        loaded.FrameRate.Wait();
+        loaded.FrameRate.Measure();
+    }
+    ASSERT_EQ(loaded.FrameRate.FrameDelta, 90);
+    loaded.LoadState(s);
+    EXPECT_EQ(loaded.SystemMode, 2);
+    EXPECT_EQ(loaded.SystemStr, "stage1");
+    EXPECT_EQ(loaded.InnerResult, -7);
+    EXPECT_EQ(loaded.InnerResultMsg, "msg");
+    EXPECT_EQ(loaded.LastSelect, 3);
+    EXPECT_EQ(loaded.LastOnButton, (std::vector<int>{1, -2, 3}));
+    EXPECT_EQ(loaded.LastSelectX, 11);
+    EXPECT_EQ(loaded.LastSelectY, 12);
+    EXPECT_EQ(loaded.ClickInterruptFlag, 1);
+    EXPECT_EQ(loaded.ClickInterruptFile, "intr.zsn");
+    EXPECT_EQ(loaded.SaveMessage[0], JP("第一章"));
+    EXPECT_EQ(loaded.SaveMessage[1], "b");
+    EXPECT_EQ(loaded.SaveMosaic, 4);
+    EXPECT_EQ(loaded.CursorFileName, "arrow.cur");
+    EXPECT_TRUE(loaded.AbortFlag);
+    // Applied: hidden cursor, caption, saving allowed, measurement restarted.
+    EXPECT_FALSE(loaded.CursorVisible);
+    EXPECT_FALSE(hb->Input().IsCursorShown());
+    EXPECT_EQ(loaded.SystemCaption, JP("新しい題名"));
+    EXPECT_TRUE(loaded.SaveEnabled);
+    EXPECT_EQ(loaded.FrameRate.FrameDelta, 20);
+    vld::SetBackend(nullptr);
 }
 
 }  // namespace
