@@ -132,7 +132,11 @@ void DebugWindowAddLine(const std::string& cp932) {
         c.linesUtf8.erase(c.linesUtf8.begin(), c.linesUtf8.begin() + drop);
     }
     c.linesCp932.push_back(cp932);
-    c.linesUtf8.push_back(Cp932ToUtf8(cp932));
+    // One row each: line breaks and tabs inside a line show as spaces.
+    std::string shown = Cp932ToUtf8(cp932);
+    for (char& ch : shown)
+        if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
+    c.linesUtf8.push_back(std::move(shown));
     c.selected = static_cast<int>(c.linesCp932.size()) - 1;
     c.scrollToSelected = true;
     c.changed = true;

@@ -174,13 +174,20 @@ private:
                          ImGuiWindowFlags_AlwaysVerticalScrollbar |
                          ImGuiWindowFlags_AlwaysHorizontalScrollbar);
         ImGui::PopStyleVar(2);
+        const float rowHeight = ImGui::GetTextLineHeight();
+        const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
         ImGuiListClipper clipper;
         clipper.Begin(static_cast<int>(c.linesUtf8.size()));
         while (clipper.Step()) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                // The text is drawn apart from the row's label, so "##" or "%"
+                // in a line is shown as it is.
                 ImGui::PushID(i);
-                if (ImGui::Selectable(c.linesUtf8[static_cast<std::size_t>(i)].c_str(), i == c.selected))
+                if (ImGui::Selectable("##row", i == c.selected, 0, ImVec2(0.0f, rowHeight)))
                     c.selected = i;
+                const std::string& text = c.linesUtf8[static_cast<std::size_t>(i)];
+                ImGui::GetWindowDrawList()->AddText(ImGui::GetItemRectMin(), textColour,
+                                                    text.data(), text.data() + text.size());
                 ImGui::PopID();
             }
         }
