@@ -73,6 +73,21 @@ TEST(FontSet, MeasuresFaceAndBitmapLetters) {
     }
 }
 
+TEST(FontSet, MissingLetterIsDrawnWithTheBaseFace) {
+    ZZftFile fonts;
+    fonts.AddFont(Source(0, 1, {"あ"}, {0}, {}));
+    auto render = [&](int font) {
+        CSurface32 glyphs(40, 40);
+        int32_t w, h;
+        fonts.DrawText(glyphs, Style("う", font), w, h);
+        EXPECT_EQ(std::pair(w, h), std::pair(28, 28));
+        return std::vector<uint32_t>(glyphs.Pixels(), glyphs.Pixels() + 40 * 40);
+    };
+    std::vector<uint32_t> viaBitmap = render(2), mincho = render(1), gothic = render(0);
+    EXPECT_EQ(viaBitmap, mincho);
+    EXPECT_NE(mincho, gothic);
+}
+
 TEST(FontSet, MeasureGdiCutsAtLineFeedAndWidensItalic) {
     ZZftFile fonts;
     int32_t w = -1, h = -1;

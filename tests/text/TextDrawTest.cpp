@@ -213,6 +213,19 @@ TEST(TextDraw, OutlineAndShadowStampTheEdge) {
     }
 }
 
+TEST(TextDraw, GradientColoursTheRowsOfARun) {
+    Fixture f;
+    ZTextDraw draw(&f.fonts);
+    ZLetterStyle s = Style("A", 2, 10);  // a 10 x 10 square: band 8 from row 1
+    s.m_Gradient = true;
+    s.m_GradientColour = 0x00000000;
+    CSurface32 target(10, 10);
+    draw.Draw(s, target);
+    const uint32_t want[10] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFDFDFDF, 0xFFBFBFBF, 0xFF9F9F9F,
+                               0xFF7F7F7F, 0xFF5F5F5F, 0xFF3F3F3F, 0xFF1F1F1F, 0xFF000000};
+    for (int y = 0; y < 10; ++y) EXPECT_EQ(target.GetPixel(4, y), want[y]) << y;
+}
+
 TEST(TextDraw, QualityOneAveragesTwoByTwo) {
     Fixture f;
     ZTextDraw draw(&f.fonts);
