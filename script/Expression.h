@@ -36,7 +36,8 @@ struct ZValue {
     static ZValue String(std::string_view s) { return ZValue{0, "\"" + std::string(s)}; }
     // name includes its sigil ('#' or '$'); index is a plain element index.
     static ZValue Reference(std::string_view name, int64_t index) {
-        return ZValue{index * fixed::kOne, std::string(name)};
+        // Unsigned, so an absurd index wraps instead of overflowing.
+        return ZValue{static_cast<int64_t>(static_cast<uint64_t>(index) * fixed::kOne), std::string(name)};
     }
     static ZValue Operator(char op) { return ZValue{0, std::string(1, op)}; }
 
