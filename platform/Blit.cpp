@@ -85,6 +85,11 @@ void BltImpl(CSurface32& dst, int x, int y, const CSurface32& src, BltOp op, con
                 fn(dst.Row(c.top + j) + c.left, &tmp[static_cast<size_t>(j) * n], n, args);
             return;
         }
+        if (op == BltOp::Copy && n == dst.Width() && n == src.Width()) {
+            // Whole rows on both sides are one block: one copy of it.
+            std::memcpy(dst.Row(c.top), src.Row(sy), static_cast<size_t>(n) * c.Height() * 4);
+            return;
+        }
         for (int j = 0; j < c.Height(); ++j) fn(dst.Row(c.top + j) + c.left, src.Row(sy + j) + sx, n, args);
         return;
     }

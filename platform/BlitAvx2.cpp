@@ -25,20 +25,23 @@ struct V {
     static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
     static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
     static T CmpEq32(T a, T b) { return _mm256_cmpeq_epi32(a, b); }
-    static T CmpEq16(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
-    // Unpack and pack both work within 128-bit lanes, so they undo each other.
-    static T Lo16(T a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
-    static T Hi16(T a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
-    static T Pack16(T lo, T hi) { return _mm256_packus_epi16(lo, hi); }
     static T Mul16(T a, T b) { return _mm256_mullo_epi16(a, b); }
     static T Add16(T a, T b) { return _mm256_add_epi16(a, b); }
     static T AddSat16(T a, T b) { return _mm256_adds_epu16(a, b); }
     static T Sub16(T a, T b) { return _mm256_sub_epi16(a, b); }
     static T Shr8(T a) { return _mm256_srli_epi16(a, 8); }
-    static T AlphaLanes16(T a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
     static T AddSat8(T a, T b) { return _mm256_adds_epu8(a, b); }
     static T SubSat8(T a, T b) { return _mm256_subs_epu8(a, b); }
+    static T Sub32(T a, T b) { return _mm256_sub_epi32(a, b); }
+    static T MulHi16(T a, T b) { return _mm256_mulhi_epi16(a, b); }
+    static T Shl16By7(T a) { return _mm256_slli_epi16(a, 7); }
+    static T Shl16By8(T a) { return _mm256_slli_epi16(a, 8); }
+    static T Shr32By24(T a) { return _mm256_srli_epi32(a, 24); }
+    static T Shl32By1(T a) { return _mm256_slli_epi32(a, 1); }
+    static T Shl32By16(T a) { return _mm256_slli_epi32(a, 16); }
     static bool All(T m) { return _mm256_movemask_epi8(m) == -1; }
+    static bool AllZero(T a) { return _mm256_testz_si256(a, a) != 0; }
+    static bool AllSet(T a, T mask) { return _mm256_testc_si256(a, mask) != 0; }
 };
 
 #include "platform/BlitSimd.inl"

@@ -2,11 +2,16 @@
 // see BlitSse2.cpp and BlitAvx2.cpp). Each kernel runs V::N pixels a step and
 // hands the tail to the scalar reference, whose arithmetic it repeats.
 //
-// V provides: T, N, Load, Store, Set1, And, Or, AndNot (~a & b), CmpEq32,
-// Lo16 / Hi16 (bytes to 16-bit lanes), Pack16, Mul16, Add16, AddSat16,
-// Sub16, Shr8, CmpEq16, AlphaLanes16 (each pixel's alpha word into its four
-// words), AddSat8, SubSat8, All (every byte of a mask set).
+// V provides: T, N, Load, Store, Set1, Set16, Zero, And, Or, Xor, AndNot
+// (~a & b), CmpEq32, Sub32, Mul16 (low half), MulHi16 (signed high half),
+// Add16, AddSat16, Sub16, Shr8 (16-bit lanes), Shl16By7, Shl16By8, Shr32By24,
+// Shl32By1, Shl32By16, AddSat8, SubSat8, All (every byte of a mask set),
+// AllZero (no bit set), AllSet (every bit of the mask set in a).
 // Included inside an anonymous namespace; the includer defines V.
+//
+// The colour arithmetic runs on pixels split into two vectors of 16-bit
+// lanes: "rb" holds bytes 0 and 2 (blue, red), "ga" bytes 1 and 3 (green,
+// alpha), so no unpacking is needed and every lane stays within 0..255.
 
 struct Kernels {
     using T = typename V::T;
@@ -26,30 +31,40 @@ struct Kernels {
         return V::Shr8(V::AddSat16(V::Mul16(s16, fs16), V::Mul16(d16, fd16)));
     }
 
-    // (t*w + d*(256 - w)) >> 8 with w from the alpha lane of a16.
-    static T Alpha16(T t16, T d16, T a16) {
-        T w = V::AlphaLanes16(a16);
-        w = V::Sub16(w, V::CmpEq16(w, V::Set16(255)));  // 255 -> 256
-        return V::Shr8(V::Add16(V::Mul16(t16, w), V::Mul16(d16, V::Sub16(V::Set16(256), w))));
+    // d + floor((t - d) * w / 256) = (t*w + d*(256 - w)) >> 8, with w2 = 2w:
+    // (t - d) * 128 and 2w both fit signed 16 bits and their product's high
+    // half is exactly the floor.
+    static T Alpha16(T t16, T d16, T w2) {
+        return V::Add16(d16, V::MulHi16(V::Shl16By7(V::Sub16(t16, d16)), w2));
     }
+
+    static T LowBytes() { return V::Set1(0x00FF00FFu); }
+    static T Join(T rb, T ga) { return V::Or(rb, V::Shl16By8(ga)); }
 
     // Colour of r, alpha of d.
     static T KeepAlpha(T r, T d) { return V::Or(V::And(r, Rgb()), V::And(d, AMask())); }
 
-    static T BlendPix(T s, T d, T fs16, T fd16) {
-        const T lo = Blend16(V::Lo16(s), V::Lo16(d), fs16, fd16);
-        const T hi = Blend16(V::Hi16(s), V::Hi16(d), fs16, fd16);
-        return KeepAlpha(V::Pack16(lo, hi), d);
+    // Factors split like the pixels (the alpha lane's factor is 0).
+    struct Factors2 {
+        T rb, ga;
+        explicit Factors2(uint32_t f) : rb(V::And(V::Set1(f), LowBytes())), ga(V::Shr8(V::Set1(f))) {}
+    };
+
+    static T BlendPix(T s, T d, const Factors2& fs, const Factors2& fd) {
+        const T m = LowBytes();
+        const T rb = Blend16(V::And(s, m), V::And(d, m), fs.rb, fd.rb);
+        const T ga = Blend16(V::Shr8(s), V::Shr8(d), fs.ga, fd.ga);
+        return KeepAlpha(Join(rb, ga), d);
     }
 
     template <bool Keyed>
     static void Blend(uint32_t* d, const uint32_t* s, int n, const BltRowArgs& a) {
-        const T fs16 = V::Lo16(V::Set1(a.factorS)), fd16 = V::Lo16(V::Set1(a.factorD));
+        const Factors2 fs(a.factorS), fd(a.factorD);
         const T key = V::Set1(a.key);
         int i = 0;
         for (; i + N <= n; i += N) {
             const T sv = V::Load(s + i), dv = V::Load(d + i);
-            T r = BlendPix(sv, dv, fs16, fd16);
+            T r = BlendPix(sv, dv, fs, fd);
             if constexpr (Keyed) r = KeySelect(sv, dv, r, key);
             V::Store(d + i, r);
         }
@@ -89,28 +104,31 @@ struct Kernels {
 
     template <bool Factors>
     static void Alpha(uint32_t* d, const uint32_t* s, int n, const BltRowArgs& a) {
-        const T fs16 = V::Lo16(V::Set1(a.factorS)), fd16 = V::Lo16(V::Set1(a.factorD));
-        const T zero = V::Zero(), am = AMask();
+        const Factors2 fs(a.factorS), fd(a.factorD);
+        const T am = AMask(), m = LowBytes(), c255 = V::Set1(255);
         int i = 0;
         for (; i + N <= n; i += N) {
             const T sv = V::Load(s + i);
             const T sa = V::And(sv, am);
-            if (V::All(V::CmpEq32(sa, zero))) continue;  // all transparent
+            if (V::AllZero(sa)) continue;  // all transparent
             const T dv = V::Load(d + i);
-            if (!Factors && V::All(V::CmpEq32(sa, am))) {  // all opaque
+            if (!Factors && V::AllSet(sa, am)) {  // all opaque
                 V::Store(d + i, KeepAlpha(sv, dv));
                 continue;
             }
-            const T s16l = V::Lo16(sv), s16h = V::Hi16(sv);
-            const T d16l = V::Lo16(dv), d16h = V::Hi16(dv);
-            T tl = s16l, th = s16h;
+            // 2w, alpha 255 counting as 256: in the green lane of ga only (a
+            // weight of 0 in the alpha lane keeps the destination's alpha),
+            // in both lanes of rb.
+            T w = V::Shr32By24(sv);
+            w = V::Shl32By1(V::Sub32(w, V::CmpEq32(w, c255)));
+            const T wrb = V::Or(w, V::Shl32By16(w));
+            const T drb = V::And(dv, m), dga = V::Shr8(dv);
+            T trb = V::And(sv, m), tga = V::Shr8(sv);
             if constexpr (Factors) {
-                tl = Blend16(s16l, d16l, fs16, fd16);
-                th = Blend16(s16h, d16h, fs16, fd16);
+                trb = Blend16(trb, drb, fs.rb, fd.rb);
+                tga = Blend16(tga, dga, fs.ga, fd.ga);
             }
-            const T lo = Alpha16(tl, d16l, s16l);
-            const T hi = Alpha16(th, d16h, s16h);
-            V::Store(d + i, KeepAlpha(V::Pack16(lo, hi), dv));
+            V::Store(d + i, Join(Alpha16(trb, drb, wrb), Alpha16(tga, dga, w)));
         }
         if constexpr (Factors) bltscalar::AlphaFactors(d + i, s + i, n - i, a);
         else bltscalar::Alpha(d + i, s + i, n - i, a);

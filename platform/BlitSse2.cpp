@@ -18,19 +18,23 @@ struct V {
     static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
     static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
     static T CmpEq32(T a, T b) { return _mm_cmpeq_epi32(a, b); }
-    static T CmpEq16(T a, T b) { return _mm_cmpeq_epi16(a, b); }
-    static T Lo16(T a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
-    static T Hi16(T a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
-    static T Pack16(T lo, T hi) { return _mm_packus_epi16(lo, hi); }
     static T Mul16(T a, T b) { return _mm_mullo_epi16(a, b); }
     static T Add16(T a, T b) { return _mm_add_epi16(a, b); }
     static T AddSat16(T a, T b) { return _mm_adds_epu16(a, b); }
     static T Sub16(T a, T b) { return _mm_sub_epi16(a, b); }
     static T Shr8(T a) { return _mm_srli_epi16(a, 8); }
-    static T AlphaLanes16(T a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
     static T AddSat8(T a, T b) { return _mm_adds_epu8(a, b); }
     static T SubSat8(T a, T b) { return _mm_subs_epu8(a, b); }
+    static T Sub32(T a, T b) { return _mm_sub_epi32(a, b); }
+    static T MulHi16(T a, T b) { return _mm_mulhi_epi16(a, b); }
+    static T Shl16By7(T a) { return _mm_slli_epi16(a, 7); }
+    static T Shl16By8(T a) { return _mm_slli_epi16(a, 8); }
+    static T Shr32By24(T a) { return _mm_srli_epi32(a, 24); }
+    static T Shl32By1(T a) { return _mm_slli_epi32(a, 1); }
+    static T Shl32By16(T a) { return _mm_slli_epi32(a, 16); }
     static bool All(T m) { return _mm_movemask_epi8(m) == 0xFFFF; }
+    static bool AllZero(T a) { return All(_mm_cmpeq_epi32(a, _mm_setzero_si128())); }
+    static bool AllSet(T a, T mask) { return All(_mm_cmpeq_epi32(_mm_and_si128(a, mask), mask)); }
 };
 
 #include "platform/BlitSimd.inl"
