@@ -51,6 +51,9 @@ void ZMainFrame::OnMenuCommand(const CAppMessage& message) {
 
 int ZMainFrame::Run() {
     ZSystem& sys = g_System;
+    // Where the window was placed counts as its first position: a window that
+    // is never moved is written back where it is, not as "never saved".
+    sys.NoteWindowPosition(m_App->GetWindow().LastWindowedX(), m_App->GetWindow().LastWindowedY());
     m_Screen.SetDisplay(false, sys.ScreenWidth, sys.ScreenHeight, 0);
     m_App->SetWaitWhileMinimized(true);
     sys.FrameRate.SetFramesPerSecond(50);

@@ -142,6 +142,10 @@ TEST_F(AppTest, WindowCaptionSizeAndPlacement) {
         EXPECT_EQ(hb->Window().y, c.y);
         EXPECT_EQ(hb->PresentedWidth(), 800);
         EXPECT_EQ(hb->PresentedHeight(), 600);
+        // Never moved: written back where it was placed.
+        const std::string ini = ReadSettings();
+        EXPECT_NE(ini.find("System.WindowPosX=" + std::to_string(c.x) + "\r\n"), std::string::npos) << ini;
+        EXPECT_NE(ini.find("System.WindowPosY=" + std::to_string(c.y) + "\r\n"), std::string::npos) << ini;
     }
 }
 
