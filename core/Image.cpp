@@ -150,6 +150,11 @@ int ReadZga(CSurface32& surface, const uint8_t* data, size_t size, const std::st
     if (compressed != 0 && bytes == 0) return LogBadImage(name, "zga pixels"), kZgaBadPixels;
     if (bytes != want) return LogBadImage(name, "zga pixel count"), kZgaBadHeader;
     if (compressed == 0 && size - 24 < want) return LogBadImage(name, "zga pixels cut short"), kZgaBadHeader;
+    // An LZSS stream gives at most 144 bytes per 17 (eight 18-byte references
+    // and their flag byte): a count beyond that cannot decode, so no pixel
+    // memory is taken for it.
+    if (compressed != 0 && want > uint64_t{size - 24} * 9 + 144)
+        return LogBadImage(name, "zga LZSS"), kZgaBadPixels;
     if (!surface.Create(w, h)) return LogBadImage(name, "zga size"), kZgaBadSize;
     auto* pixels = reinterpret_cast<uint8_t*>(surface.Pixels());
     if (compressed == 0) {

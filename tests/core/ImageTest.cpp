@@ -173,6 +173,8 @@ TEST(Zga, BrokenHeadersFailWithACode) {
         {"raw pixels cut short", good.substr(0, good.size() - 1), kZgaBadHeader},
         {"LZSS with a count of 0", HeaderOnly(2, 2, 1, 0), kZgaBadPixels},
         {"LZSS stream cut short", lzssShort, kZgaBadPixels},
+        {"LZSS far too short for the count", HeaderOnly(4096, 4096, 1, 4096u * 4096u * 4u) + std::string(64, '\0'),
+         kZgaBadPixels},
     };
     ScopedLogCapture log;
     for (const Case& c : cases) {
