@@ -50,6 +50,7 @@ bool CWindow::Create(const CWindowOptions& options) {
     spec.captionUtf8 = vld::Cp932ToUtf8(options.caption);
     spec.width = options.clientWidth;
     spec.height = options.clientHeight;
+    spec.maximizable = (options.style & kStyleMaximizeBox) != 0;
     vld::PlaceWindow(options.left, options.top, spec.width, spec.height, b.UsableDisplayBounds(),
                      spec.x, spec.y);
     if (spec.width <= 0 || spec.height <= 0 || !b.CreateMainWindow(spec)) {

@@ -89,6 +89,9 @@ struct MainWindowSpec {
     int height = 480;
     int x = 0;         // client position on the desktop, already placed
     int y = 0;
+    // A window that may be maximised (which the game takes as a request for
+    // full screen); it may then also be resized, the picture scaled to fit.
+    bool maximizable = false;
 };
 
 class Backend {

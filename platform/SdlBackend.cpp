@@ -48,7 +48,7 @@ public:
         if (!EnsureInit()) return false;
         DestroyMainWindow();
         m_Window = SDL_CreateWindow(spec.captionUtf8.c_str(), spec.x, spec.y, spec.width, spec.height,
-                                    SDL_WINDOW_HIDDEN);
+                                    SDL_WINDOW_HIDDEN | (spec.maximizable ? SDL_WINDOW_RESIZABLE : 0));
         if (!m_Window) {
             CErrorLog::Write("CWindow::Create: SDL_CreateWindow failed: %s", SDL_GetError());
             return false;
