@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/Input.h"
+#include "platform/Headless.h"
 #include "platform/Platform.h"
 
 namespace sc = vld::scancode;
@@ -264,4 +266,34 @@ TEST(Input, CursorAutoHideCountsRealTime) {
     rig.input.EnableCursorAutoHide();
     rig.input.DisableCursorAutoHide();
     EXPECT_TRUE(rig.device.IsCursorShown());
+}
+
+// The engine-wide input state over the headless backend, as the frame step
+// polls it: fed input arrives through the backend's device and clock.
+TEST(Input, EngineWideStateReadsTheBackend) {
+    auto owned = std::make_unique<vld::HeadlessBackend>();
+    vld::HeadlessBackend* hb = owned.get();
+    vld::SetBackend(std::move(owned));
+    g_Input = std::make_unique<ZInput>();
+    hb->Input().FeedKey(sc::LShift, true);
+    hb->Input().FeedKey(sc::F12, true);
+    hb->Input().FeedMouseButton(vld::kMouseLeft, true);
+    hb->Input().FeedMouseMove(12, 34);
+    PollInput();
+    EXPECT_EQ(g_Input->GetSystemKey(), ZInput::kSystemKeyDebugWindow);
+    EXPECT_TRUE(g_Input->IsLeftClick());
+    int x = 0, y = 0;
+    g_Input->FrameMousePos(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(12, 34));
+    g_Input->EnableCursorAutoHide();
+    EXPECT_FALSE(hb->Input().IsCursorShown());
+    hb->Input().FeedMouseMove(13, 34);
+    PollInput();
+    EXPECT_TRUE(hb->Input().IsCursorShown());
+    hb->Fake().AdvanceMs(2000);
+    PollInput();
+    EXPECT_FALSE(hb->Input().IsCursorShown());
+    g_Input.reset();
+    PollInput();  // no input state: nothing happens
+    vld::SetBackend(nullptr);
 }
