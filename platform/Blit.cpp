@@ -2,6 +2,7 @@
 #include "platform/Blit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -167,6 +168,79 @@ void BltKind(CSurface32& dst, int x, int y, const CSurface32& src, int kind, int
             BltImpl(dst, x, y, src, src.HasAlpha() ? BltOp::Alpha : BltOp::KeyCopy, opt);
             break;
         default: break;
+    }
+}
+
+namespace {
+
+double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// (u, v) in the unit square with p = a + e u + f v + g u v, or false.
+bool InverseBilinear(double px, double py, const double a[2], const double e[2], const double f[2],
+                     const double g[2], double& u, double& v) {
+    const double hx = px - a[0], hy = py - a[1];
+    const double k2 = Cross(g[0], g[1], f[0], f[1]);
+    const double k1 = Cross(e[0], e[1], f[0], f[1]) + Cross(hx, hy, g[0], g[1]);
+    const double k0 = Cross(hx, hy, e[0], e[1]);
+    auto uFor = [&](double vv, double& uu) {
+        const double dx = e[0] + g[0] * vv, dy = e[1] + g[1] * vv;
+        if (std::fabs(dx) >= std::fabs(dy)) {
+            if (std::fabs(dx) < 1e-12) return false;
+            uu = (hx - f[0] * vv) / dx;
+        } else {
+            uu = (hy - f[1] * vv) / dy;
+        }
+        return true;
+    };
+    auto inside = [](double t) { return t >= 0.0 && t < 1.0; };
+    if (std::fabs(k2) < 1e-9) {
+        if (std::fabs(k1) < 1e-12) return false;
+        v = -k0 / k1;
+        return inside(v) && uFor(v, u) && inside(u);
+    }
+    double w = k1 * k1 - 4.0 * k0 * k2;
+    if (w < 0.0) return false;
+    w = std::sqrt(w);
+    for (double vv : {(-k1 - w) / (2.0 * k2), (-k1 + w) / (2.0 * k2)}) {
+        double uu;
+        if (inside(vv) && uFor(vv, uu) && inside(uu)) {
+            u = uu;
+            v = vv;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void BltQuad(CSurface32& dst, const CSurface32& src, const VRect* source, const VPoint corners[4],
+             const VRect* clip) {
+    if (!dst.IsCreated() || !src.IsCreated()) return;
+    const VRect s = (source ? Normalised(*source) : src.Rect()).Intersect(src.Rect());
+    if (s.IsEmpty()) return;
+    // Around the quadrilateral: top-left, top-right, bottom-right, bottom-left.
+    const VPoint& tl = corners[0];
+    const VPoint& tr = corners[1];
+    const VPoint& bl = corners[2];
+    const VPoint& br = corners[3];
+    const double a[2] = {double(tl.x), double(tl.y)};
+    const double e[2] = {double(tr.x) - tl.x, double(tr.y) - tl.y};
+    const double f[2] = {double(bl.x) - tl.x, double(bl.y) - tl.y};
+    const double g[2] = {double(tl.x) - tr.x + br.x - bl.x, double(tl.y) - tr.y + br.y - bl.y};
+    VRect box{std::min({tl.x, tr.x, bl.x, br.x}), std::min({tl.y, tr.y, bl.y, br.y}),
+              std::max({tl.x, tr.x, bl.x, br.x}), std::max({tl.y, tr.y, bl.y, br.y})};
+    box = box.Intersect(dst.Rect());
+    if (clip) box = box.Intersect(Normalised(*clip));
+    for (int y = box.top; y < box.bottom; ++y) {
+        uint32_t* row = dst.Row(y);
+        for (int x = box.left; x < box.right; ++x) {
+            double u, v;
+            if (!InverseBilinear(x + 0.5, y + 0.5, a, e, f, g, u, v)) continue;
+            const int sx = std::min(s.left + static_cast<int>(u * s.Width()), s.right - 1);
+            const int sy = std::min(s.top + static_cast<int>(v * s.Height()), s.bottom - 1);
+            row[x] = src.Row(sy)[sx];
+        }
     }
 }
 

@@ -100,6 +100,19 @@ void BltAlphaFactors(CSurface32& dst, int x, int y, const CSurface32& src, uint3
 void BltKind(CSurface32& dst, int x, int y, const CSurface32& src, int kind, int alpha,
              const BltOptions& opt = {});
 
+// The quadrilateral copy: the source rectangle (whole source when null) is
+// mapped onto the quadrilateral with the corners top-left, top-right,
+// bottom-left, bottom-right (destination pixel-edge coordinates), by the
+// bilinear map of the unit square onto it; each destination pixel whose
+// centre lies inside takes the source pixel under its inverse image
+// (nearest). A quadrilateral without area draws nothing. Clipped to the clip
+// and the destination. Corners given in mirrored order mirror the picture.
+struct VPoint {
+    int x = 0, y = 0;
+};
+void BltQuad(CSurface32& dst, const CSurface32& src, const VRect* source, const VPoint corners[4],
+             const VRect* clip = nullptr);
+
 // Operations on a rectangle of one surface, clipped to it. Fill writes all
 // four bytes (CSurface32::Fill); the others keep the alpha byte.
 void FillRect(CSurface32& dst, uint32_t pixel, const VRect& rect);

@@ -8,6 +8,7 @@
 #include "core/Archive.h"
 #include "core/Image.h"
 #include "core/Log.h"
+#include "platform/DebugWindow.h"
 #include "platform/Surface32.h"
 
 namespace {
@@ -99,7 +100,13 @@ uint32_t IndexOf(int x, int y) { return static_cast<uint32_t>((x + 2 * y) % 2); 
 uint32_t PaletteImage(int x, int y) { return y < 0 ? PalColour(x) : PalColour(static_cast<int>(IndexOf(x, y))); }
 uint32_t RgbImage(int x, int y) { return static_cast<uint32_t>(x * 50 << 16 | y * 60 << 8 | (x + y) * 7); }
 
-class ImageLoad : public DataFileTest {};
+class ImageLoad : public DataFileTest {
+protected:
+    void SetUp() override {
+        vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
+        DataFileTest::SetUp();
+    }
+};
 
 TEST_F(ImageLoad, ZgaKeepsAlphaAndTakesTheKeyFromTheTopLeftPixel) {
     for (bool compress : {false, true}) {
@@ -155,6 +162,7 @@ TEST_F(ImageLoad, MissingAndDamagedFilesFailAndLeaveAnEmptySurface) {
 }
 
 TEST(Zga, BrokenHeadersFailWithACode) {
+    vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
     const std::string good = Zga(2, 2, false, ZgaPixel);
     std::string lzssShort = Zga(64, 64, true, ZgaPixel);
     lzssShort.resize(40);

@@ -274,6 +274,33 @@ TEST(Blit, BlitKinds) {
     }
 }
 
+TEST(Blit, QuadrilateralCopy) {
+    const CSurface32 src = Random(5, 5, 8);
+    // The axis-aligned square is the nearest-neighbour stretch.
+    CSurface32 quad(12, 12), stretch(12, 12);
+    const VPoint square[4] = {{1, 1}, {11, 1}, {1, 11}, {11, 11}};
+    BltQuad(quad, src, nullptr, square);
+    BltCopy(stretch, 1, 1, src, {.width = 10, .height = 10});
+    EXPECT_EQ(std::vector<uint32_t>(quad.Pixels(), quad.Pixels() + 144),
+              std::vector<uint32_t>(stretch.Pixels(), stretch.Pixels() + 144));
+    // Corners swapped left to right mirror the picture.
+    CSurface32 mirror(5, 5);
+    const VPoint swapped[4] = {{5, 0}, {0, 0}, {5, 5}, {0, 5}};
+    BltQuad(mirror, src, nullptr, swapped);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) ASSERT_EQ(mirror.GetPixel(x, y), src.GetPixel(4 - x, y));
+    // A squeezed tile (a trapezoid) stays inside its corners; an edge-on one draws nothing.
+    CSurface32 t(10, 10), flat(10, 10);
+    const VPoint trapezoid[4] = {{2, 0}, {8, 0}, {0, 10}, {10, 10}};
+    BltQuad(t, src, nullptr, trapezoid);
+    EXPECT_EQ(t.GetPixel(0, 0), 0u);
+    EXPECT_EQ(t.GetPixel(5, 0), src.GetPixel(2, 0));
+    EXPECT_EQ(t.GetPixel(0, 9), src.GetPixel(0, 4));
+    const VPoint edgeOn[4] = {{5, 0}, {5, 0}, {5, 10}, {5, 10}};
+    BltQuad(flat, src, nullptr, edgeOn);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(flat.Pixels()[i], 0u);
+}
+
 TEST(Surface32, NewSurfaceAndLimits) {
     CSurface32 s(3, 2);
     EXPECT_EQ(s.Pitch(), 12);
