@@ -144,6 +144,16 @@ TEST(Blit, SourceRectangleOutsideTheSourceIsCut) {
     EXPECT_EQ(a.GetPixel(4, 4), 0x01010101u);
     EXPECT_EQ(std::vector<uint32_t>(a.Pixels(), a.Pixels() + 100),
               std::vector<uint32_t>(b.Pixels(), b.Pixels() + 100));
+
+    // Stretched twice as wide: the two missing columns take four destination columns.
+    const VRect left{-2, 0, 4, 4};
+    CSurface32 c = Solid(16, 4, 0x01010101);
+    BltCopy(c, 1, 0, src, {.source = &left, .width = 12, .height = 4});
+    EXPECT_EQ(c.GetPixel(4, 0), 0x01010101u);
+    EXPECT_EQ(c.GetPixel(5, 0), src.GetPixel(0, 0));
+    EXPECT_EQ(c.GetPixel(6, 0), src.GetPixel(0, 0));
+    EXPECT_EQ(c.GetPixel(12, 3), src.GetPixel(3, 3));
+    EXPECT_EQ(c.GetPixel(13, 3), 0x01010101u);
 }
 
 TEST(Blit, StretchDrawnThroughDirtyRectanglesEqualsOneDraw) {
