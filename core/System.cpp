@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/ResourceFile.h"
 #include "core/Serialize.h"
+#include "layer/DirtyTiles.h"
 #include "script/Variables.h"
 #include "platform/App.h"
 #include "platform/Encoding.h"
@@ -32,6 +33,8 @@ void ZSystem::SystemEarlyInit() {
 void ZSystem::SystemStartUp(CDIBDraw* screen) {
     Screen = screen;
     ScreenPlane = Screen ? Screen->GetSurface() : nullptr;
+    g_DirtyTiles = new ZDirtyTiles;
+    g_DirtyTiles->SetScreenSize(ScreenWidth, ScreenHeight);
     g_Input = std::make_unique<ZInput>();
     // The cursor the script saw last is the one the input state returns to.
     g_Input->scriptCursorVisible = [this] { return CursorVisible; };
@@ -48,6 +51,8 @@ void ZSystem::SystemShutdown() {
     g_Input.reset();
     delete g_VariableStore;
     g_VariableStore = nullptr;
+    delete g_DirtyTiles;
+    g_DirtyTiles = nullptr;
     FrameRate.Stop();
 }
 
