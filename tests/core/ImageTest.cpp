@@ -135,6 +135,23 @@ TEST_F(ImageLoad, ScrambledFilesLoadThroughTheReader) {
     EXPECT_EQ(s.GetPixel(1, 1), ZgaPixel(1, 1));
 }
 
+TEST_F(ImageLoad, ArchiveMembersLoad) {
+    // A one-member "ixonpack" archive standing in for the folder cg/.
+    const std::string zga = Zga(3, 1, false, ZgaPixel);
+    std::string arc = "ixonpack";
+    Put32(arc, 1);
+    std::string name = "face.zga";
+    name.resize(32, '\0');
+    arc += name;
+    Put32(arc, 12 + 40);
+    Put32(arc, static_cast<uint32_t>(zga.size()));
+    Put("cg.dat", arc + zga);
+    CSurface32 s;
+    ASSERT_EQ(s.Load("cg\\FACE.ZGA"), 0);
+    EXPECT_EQ(s.GetPixel(2, 0), ZgaPixel(2, 0));
+    EXPECT_TRUE(s.HasAlpha());
+}
+
 TEST_F(ImageLoad, BmpLoadsWithAlphaZero) {
     Put("b.bmp", Bmp(3, 2, 24, false, RgbImage, IndexOf));
     CSurface32 s;
