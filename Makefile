@@ -19,6 +19,7 @@ test: setup
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: release
