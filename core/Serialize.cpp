@@ -460,14 +460,14 @@ bool ZSerialize::LoadFromBytes(const uint8_t* data, std::size_t size, int64_t of
     uint64_t n = Le32(data + pos);
     uint64_t avail = (size - pos - 4) / 4;  // whole words after N
     if (n > avail) {
-        CErrorLog::Write(JP("Err7. ZSerialize::Load(...) データ群の数が不正です.").c_str());
+        CErrorLog::WriteText(JP("Err7. ZSerialize::Load(...) データ群の数が不正です."));
         return false;
     }
     const uint8_t* sizes = data + pos + 4;
     uint64_t sum = 0;
     for (uint64_t i = 0; i < n; ++i) sum += Le32(sizes + 4 * i);
     if (sum > avail - n) {
-        CErrorLog::Write(JP("Err7. ZSerialize::Load(...) データ群のサイズが不正です.").c_str());
+        CErrorLog::WriteText(JP("Err7. ZSerialize::Load(...) データ群のサイズが不正です."));
         return false;
     }
     std::deque<Block_t> blocks(static_cast<std::size_t>(n));
