@@ -3,6 +3,9 @@
 // game.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "X11Harness.h"
 #include "platform/Encoding.h"
 
@@ -71,6 +74,56 @@ TEST(PlayerEndToEnd, SecondCopyForTheSameGameEndsAtOnceAnotherGameRuns) {
     ASSERT_TRUE(x11test::EndWithEscape(x, first, w1, &code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(x11test::WindowTitle(x, w1), "");  // the window is gone
+}
+
+TEST(PlayerEndToEnd, ClosingTheWindowAsksAndNoKeepsTheGameRunning) {
+    if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    x11test::TempDir dir("close");
+    x11test::WriteFile(dir.Path() / "game" / "Game.VLD", "$GCP = \"CloseMe\"\r\n");
+    x11test::XServer x;
+    ASSERT_TRUE(x.Start());
+    x11test::Player player;
+    ASSERT_TRUE(player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, dir.Path(), x,
+                             {{"XDG_RUNTIME_DIR", dir.Path().string()}}));
+    std::string w = x11test::WaitForWindowNamed(x, "CloseMe");
+    ASSERT_FALSE(w.empty());
+    if (!x11test::AskToClose(x, w)) GTEST_SKIP() << "the close helper was not built";
+    // The question appears as its own window; Return takes the preselected No.
+    std::string question = x11test::WaitForWindowNamed(x, "終了確認");
+    ASSERT_FALSE(question.empty()) << "no quit question appeared";
+    x11test::TapKey(x, question, "Return");
+    for (int i = 0; i < 400 && !x11test::WindowTitle(x, question).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(x11test::WindowTitle(x, question), "");
+    // The game goes on: its window is still there and Escape still ends it.
+    EXPECT_EQ(x11test::WindowTitle(x, w), "CloseMe");
+    int code = -1;
+    ASSERT_TRUE(x11test::EndWithEscape(x, player, w, &code)) << "the game did not go on after No";
+    EXPECT_EQ(code, 0);
+}
+
+TEST(PlayerEndToEnd, ClosingTheWindowAndAnsweringYesEndsTheGame) {
+    if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+    x11test::TempDir dir("close-yes");
+    x11test::WriteFile(dir.Path() / "game" / "Game.VLD", "$GCP = \"CloseMe\"\r\n");
+    x11test::XServer x;
+    ASSERT_TRUE(x.Start());
+    x11test::Player player;
+    ASSERT_TRUE(player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, dir.Path(), x,
+                             {{"XDG_RUNTIME_DIR", dir.Path().string()}}));
+    std::string w = x11test::WaitForWindowNamed(x, "CloseMe");
+    ASSERT_FALSE(w.empty());
+    if (!x11test::AskToClose(x, w)) GTEST_SKIP() << "the close helper was not built";
+    std::string question = x11test::WaitForWindowNamed(x, "終了確認");
+    ASSERT_FALSE(question.empty()) << "no quit question appeared";
+    // Yes is the left of the two buttons along the bottom of the box.
+    x11test::WindowInfo box;
+    ASSERT_TRUE(x11test::GetWindowInfo(x, question, box));
+    x11test::Click(x, question, box.width * 63 / 223, box.height - 32);
+    int code = -1;
+    ASSERT_TRUE(player.WaitExit(20000, &code)) << "Yes did not end the game";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "game.INI"));  // shut down normally
 }
 
 }  // namespace

@@ -24,6 +24,13 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
     return v;
 }
 
+std::string FirstWord(const std::string& text) {
+    std::istringstream in(text);
+    std::string w;
+    in >> w;
+    return w;
+}
+
 }  // namespace
 
 bool HaveTools(const std::vector<std::string>& tools) {
@@ -100,6 +107,7 @@ int RunTool(const XServer& x, const std::vector<std::string>& argv, std::string*
         int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) dup2(devnull, 2);
         setenv("DISPLAY", x.Display().c_str(), 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the close helper of a sanitised build
         std::vector<std::string> args = argv;
         auto a = Argv(args);
         execvp(a[0], a.data());
@@ -161,14 +169,6 @@ bool Player::WaitExit(int maxWaitMs, int* exitCode) {
     }
 }
 
-namespace {
-std::string FirstWord(const std::string& text) {
-    std::istringstream in(text);
-    std::string w;
-    in >> w;
-    return w;
-}
-}  // namespace
 
 std::string WaitForWindow(const XServer& x, pid_t pid, int maxWaitMs) {
     for (int waited = 0; waited <= maxWaitMs; waited += 50) {
@@ -182,15 +182,21 @@ std::string WaitForWindow(const XServer& x, pid_t pid, int maxWaitMs) {
 }
 
 std::string WaitForWindowNamed(const XServer& x, const std::string& title, int maxWaitMs) {
+    // The top-level windows with their titles: lines of the form
+    //   0x600002 "title": ("class" "class")  223x118+592+408  +592+408
+    // (xdotool's search misses windows without a class, such as message boxes).
+    const std::string quoted = "\"" + title + "\":";
     for (int waited = 0; waited <= maxWaitMs; waited += 50) {
         std::string out;
-        // Every visible window, compared by its whole title (a search pattern
-        // would be a regular expression, and multibyte titles match poorly).
-        RunTool(x, {"xdotool", "search", "--onlyvisible", "--name", ""}, &out);
+        RunTool(x, {"xwininfo", "-root", "-children"}, &out);
         std::istringstream in(out);
-        std::string w;
-        while (in >> w)
-            if (WindowTitle(x, w) == title) return w;
+        std::string line;
+        while (std::getline(in, line)) {
+            auto p = line.find(quoted);
+            if (p == std::string::npos) continue;
+            std::string id = FirstWord(line);
+            if (id.rfind("0x", 0) == 0) return std::to_string(std::stoul(id, nullptr, 16));
+        }
         Pause();
     }
     return "";
@@ -239,6 +245,14 @@ void TapKey(const XServer& x, const std::string& window, const std::string& key)
 void Click(const XServer& x, const std::string& window, int cx, int cy, int button) {
     RunTool(x, {"xdotool", "mousemove", "--window", window, std::to_string(cx), std::to_string(cy),
                 "click", std::to_string(button)});
+}
+
+bool AskToClose(const XServer& x, const std::string& window) {
+#ifdef VLD_WM_CLOSE
+    return RunTool(x, {VLD_WM_CLOSE, window}) == 0;
+#else
+    return false;
+#endif
 }
 
 bool Screenshot(const XServer& x, const std::string& window, const fs::path& png) {

@@ -79,6 +79,9 @@ void ReleaseKey(const XServer& x, const std::string& key);
 void TapKey(const XServer& x, const std::string& window, const std::string& key);
 // Clicks at a point of the window's client area.
 void Click(const XServer& x, const std::string& window, int cx, int cy, int button = 1);
+// Asks the window to close as a window manager's close button would; false
+// when the helper for it was not built.
+bool AskToClose(const XServer& x, const std::string& window);
 // Saves the window's picture as a PNG (ImageMagick's import).
 bool Screenshot(const XServer& x, const std::string& window, const fs::path& png);
 
