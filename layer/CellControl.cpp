@@ -260,7 +260,8 @@ bool ZCellControl::LoadCgRaw(int cg, int width, int height, bool alpha, ZResourc
     }
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
     auto plane = std::make_shared<CSurface32>();
-    if (bytes > UINT32_MAX || !plane->Create(width, height) ||
+    // The file's size bounds the plane before anything is allocated.
+    if (bytes > file.GetSize() || !plane->Create(width, height) ||
         file.ReadBytes(plane->Pixels(), static_cast<uint32_t>(bytes)) != 0) {
         CErrorLog::Write("ZCellControl::LoadCgRaw() cannot read %d x %d pixels", width, height);
         image->SetSourceRect(nullptr);

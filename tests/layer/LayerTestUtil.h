@@ -3,32 +3,35 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <vector>
+
 #include "core/System.h"
 #include "layer/DirtyTiles.h"
 #include "platform/DebugWindow.h"
 
-class CellTest : public ::testing::Test {
-protected:
-    void UseScreen(int width, int height) {
-        g_System.ScreenWidth = width;
-        g_System.ScreenHeight = height;
-        m_Tiles.SetScreenSize(width, height);
-    }
-    void SetUp() override {
+class ScopedCellScreen {
+public:
+    ScopedCellScreen() : m_SavedTiles(g_DirtyTiles), m_SavedWidth(g_System.ScreenWidth), m_SavedHeight(g_System.ScreenHeight) {
         vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
-        m_SavedTiles = g_DirtyTiles;
-        m_SavedWidth = g_System.ScreenWidth;
-        m_SavedHeight = g_System.ScreenHeight;
         g_DirtyTiles = &m_Tiles;
-        UseScreen(640, 480);
+        Use(640, 480);
     }
-    void TearDown() override {
+    ~ScopedCellScreen() {
         g_DirtyTiles = m_SavedTiles;
         g_System.ScreenWidth = m_SavedWidth;
         g_System.ScreenHeight = m_SavedHeight;
     }
+    ScopedCellScreen(const ScopedCellScreen&) = delete;
+    ScopedCellScreen& operator=(const ScopedCellScreen&) = delete;
+
+    void Use(int width, int height) {
+        g_System.ScreenWidth = width;
+        g_System.ScreenHeight = height;
+        m_Tiles.SetScreenSize(width, height);
+    }
     // The dirty rectangles, in the map's order.
-    std::vector<VRect> DirtyRects() {
+    std::vector<VRect> Rects() {
         std::vector<VRect> out;
         VRect r;
         m_Tiles.Rewind();
@@ -39,8 +42,15 @@ protected:
     ZDirtyTiles m_Tiles;
 
 private:
-    ZDirtyTiles* m_SavedTiles = nullptr;
-    int m_SavedWidth = 0, m_SavedHeight = 0;
+    ZDirtyTiles* m_SavedTiles;
+    int m_SavedWidth, m_SavedHeight;
+};
+
+class CellTest : public ::testing::Test {
+protected:
+    std::vector<VRect> DirtyRects() { return m_Screen.Rects(); }
+    ScopedCellScreen m_Screen;
+    ZDirtyTiles& m_Tiles = m_Screen.m_Tiles;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const VRect& r) {
