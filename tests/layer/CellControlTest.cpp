@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,6 +286,72 @@ TEST_F(CellTest, PixelOperationsUseImageCoordinatesAndMarkWhatChanged) {
     m_Tiles.Clear();
     cc.UpdateDerivedCg(1, false, 0, 0);  // not derived: nothing
     EXPECT_TRUE(DirtyRects().empty());
+}
+
+TEST_F(CellTest, DerivedStretchedAndCopiedImages) {
+    ZCellControl cc;
+    cc.AddCgs(5, 0);
+    cc.MakeSolidCg(0, 40, 10, 0xFF336699u, true);  // the bar
+    cc.MakeSolidCg(1, 20, 10, 0xFF000000u, true);  // an opaque mask of half its width
+    cc.MakeDerivedCg(2, 0, 1);
+    cc.AddCells(1, 0);
+    cc.SetCellCgPos(0, 2, 100, 100);
+    m_Tiles.Clear();
+    cc.UpdateDerivedCg(2, false, 0, 0);
+    EXPECT_EQ(cc.GetCgPixel(2, 5, 5), 0xFF336699u);
+    EXPECT_EQ(cc.GetCgPixel(2, 30, 5) >> 24, 0u);  // right of the mask: cleared
+    EXPECT_EQ(DirtyRects(), (std::vector<VRect>{{80, 80, 160, 120}}));
+
+    // A stretch into an image with a source rectangle marks the written part in
+    // the image's own coordinates.
+    cc.MakeSolidCg(3, 100, 100, 0, false);
+    const VRect window{50, 50, 100, 100};
+    cc.SetCgSourceRect(3, &window);
+    cc.SetCellCgPos(0, 3, 0, 0);
+    m_Tiles.Clear();
+    const VRect to{0, 0, 10, 10};
+    cc.StretchCgToCg(0, nullptr, 3, &to);
+    EXPECT_EQ(cc.GetCgPixel(3, 5, 5), 0xFF336699u);
+    EXPECT_EQ(cc.GetCg(3)->m_Plane->GetPixel(5, 5), 0u);
+    EXPECT_EQ(DirtyRects(), (std::vector<VRect>{{0, 0, 40, 40}}));
+
+    // A copy takes the image (its source rectangle), not the whole plane.
+    cc.CopyCg(4, 3);
+    EXPECT_EQ(cc.GetCg(4)->m_Width, 50);
+    EXPECT_EQ(cc.GetCgPixel(4, 9, 9), 0xFF336699u);
+    EXPECT_EQ(cc.GetCgPixel(4, 10, 10), 0u);
+
+    struct Align {
+        int h, v, x, y;
+    };
+    for (const Align& a : {Align{0, 0, 10, 20}, Align{1, 1, -15, -5}, Align{2, 7, -40, -30}}) {
+        cc.AlignCg(4, a.h, a.v, 10, 20);
+        EXPECT_EQ(cc.GetCg(4)->m_OffsetX, a.x);
+        EXPECT_EQ(cc.GetCg(4)->m_OffsetY, a.y);
+    }
+}
+
+TEST_F(CellTest, TextImagesOfTheSameRunAreCopiedAndMayFadeIn) {
+    ZCellControl cc;
+    cc.AddCgs(2, 0);
+    ZLetterStyle run;
+    run.m_Text = "A";
+    run.m_Size = 20;
+    run.m_FadeIn = true;
+    cc.MakeTextCg(0, run);
+    cc.MakeTextCg(1, run);
+    const ZCell& first = *cc.GetCg(0);
+    const ZCell& copy = *cc.GetCg(1);
+    ASSERT_TRUE(first.HasPixels());
+    EXPECT_TRUE(first.m_IsText);
+    EXPECT_FALSE(copy.m_IsText);
+    EXPECT_NE(first.m_Plane, copy.m_Plane);
+    EXPECT_EQ(copy.m_Width, first.m_Width);
+    EXPECT_EQ(0, std::memcmp(first.m_Plane->Pixels(), copy.m_Plane->Pixels(), first.m_Plane->ByteSize()));
+    EXPECT_TRUE(copy.m_Plane->HasAlpha());
+    EXPECT_TRUE(copy.m_Default.m_FadeOn);
+    EXPECT_EQ(copy.m_Default.m_FadeLevel, 0);
+    EXPECT_EQ(copy.m_Default.m_FadeStep, 32);
 }
 
 }  // namespace
