@@ -70,7 +70,7 @@ void ZCommandTable::SetSlot(int index, std::string_view signature) {
     auto& slot = m_Slots[index];
     slot.fill(0);
     std::size_t n = signature.size() < kSlotSize - 1 ? signature.size() : kSlotSize - 1;
-    std::memcpy(slot.data(), signature.data(), n);
+    if (n > 0) std::memcpy(slot.data(), signature.data(), n);
 }
 
 std::string_view ZCommandTable::Signature(int index) const {

@@ -1,5 +1,6 @@
 #include "script/Variables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -284,7 +285,9 @@ void ZVariableStore::LoadState(ZSerialize& s) {
     }
     // There is always a current local scope.
     if (count < 1) count = 1;
-    if (count > kMaxLocalScopes) count = kMaxLocalScopes;
+    // Each local scope has a block of its own: more than the data holds is damage.
+    const int blocks = static_cast<int>(std::min<std::size_t>(s.BlockCount(), kMaxLocalScopes));
+    if (count > blocks) count = std::max(1, blocks);
     m_LocalScopes.assign(static_cast<std::size_t>(count), ZScope());
     for (int i = 0; i < count; ++i) m_LocalScopes[static_cast<std::size_t>(i)].Load(s, i);
 }
