@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Encoding.h"
 
@@ -46,13 +47,6 @@ bool WriteFully(int fd, const uint8_t* p, std::size_t n) {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
 bool IsValidUtf8(const std::string& s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -72,9 +66,18 @@ bool IsAscii(const std::string& s) {
     return true;
 }
 
+std::string LowerAsciiCopy(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
+// One folder's names: the exact spellings and, by lowered spelling, the first
+// name of each.
 struct Listing {
     int64_t stamp = 0;
-    std::vector<std::string> names;
+    std::unordered_set<std::string> exact;
+    std::unordered_map<std::string, std::string> lowered;
 };
 
 std::mutex g_CacheMutex;
@@ -83,24 +86,40 @@ std::unordered_map<std::string, Listing>& Cache() {
     return cache;
 }
 
-// The folder's names, from the cache while the folder's stamp is unchanged.
-// Returns false when the folder does not exist or cannot be listed.
-bool CachedListing(const std::string& dir, std::vector<std::string>& names) {
+// The entry of `dir` that the part names (exact spellings first, then any
+// case), from the cache while the folder's stamp is unchanged. False when the
+// folder cannot be listed or holds no such entry.
+bool FindInFolder(const std::string& dir, const std::string& utf8, const std::string& raw, std::string& found) {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     int64_t stamp = StampOf(st);
     std::lock_guard<std::mutex> lock(g_CacheMutex);
     auto it = Cache().find(dir);
-    if (it != Cache().end() && it->second.stamp == stamp) {
-        names = it->second.names;
-        return true;
+    if (it == Cache().end() || it->second.stamp != stamp) {
+        std::vector<std::string> names;
+        if (!ListDirectory(dir, names)) return false;
+        Listing l;
+        l.stamp = stamp;
+        for (auto& n : names) {
+            l.lowered.emplace(LowerAsciiCopy(n), n);
+            l.exact.insert(std::move(n));
+        }
+        it = Cache().insert_or_assign(dir, std::move(l)).first;
     }
-    Listing l;
-    l.stamp = stamp;
-    if (!ListDirectory(dir, l.names)) return false;
-    names = l.names;
-    Cache()[dir] = std::move(l);
-    return true;
+    const Listing& l = it->second;
+    for (const std::string* want : {&utf8, &raw})
+        if (l.exact.count(*want)) {
+            found = *want;
+            return true;
+        }
+    for (const std::string* want : {&utf8, &raw}) {
+        auto m = l.lowered.find(LowerAsciiCopy(*want));
+        if (m != l.lowered.end()) {
+            found = m->second;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -211,23 +230,11 @@ bool ListDirectory(const std::string& dir, std::vector<std::string>& names) {
 std::string ResolveNameParts(const std::string& baseDir, const std::vector<std::string>& parts) {
     std::string path = baseDir;
     bool exists = true;  // the folder `path` is known to exist
-    std::vector<std::string> names;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string& raw = parts[i];
         std::string utf8 = IsAscii(raw) ? raw : Cp932ToUtf8(raw);
         std::string chosen;
-        if (exists && CachedListing(path.empty() ? std::string("./") : path, names)) {
-            // Exact spellings first, then the case-insensitive ones.
-            for (const auto& n : names)
-                if (n == utf8 || n == raw) { chosen = n; break; }
-            if (chosen.empty())
-                for (const auto& n : names)
-                    if (EqualNoCase(n, utf8)) { chosen = n; break; }
-            if (chosen.empty())
-                for (const auto& n : names)
-                    if (EqualNoCase(n, raw)) { chosen = n; break; }
-        }
-        if (chosen.empty()) {
+        if (!exists || !FindInFolder(path.empty() ? std::string("./") : path, utf8, raw, chosen)) {
             exists = false;
             chosen = (!IsAscii(raw) && IsValidUtf8(raw)) ? raw : utf8;
         }
