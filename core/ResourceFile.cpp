@@ -38,6 +38,8 @@ enum class NameKind { Refused, UnderBase, Absolute };
 // as it is (`osPath`); any other leading separators are dropped.
 NameKind SplitName(const std::string& name, std::vector<std::string>& parts, std::string& osPath) {
     parts.clear();
+    // A NUL would cut the OS path short behind the checks below.
+    if (name.find('\0') != std::string::npos) return NameKind::Refused;
     std::string s = ZResourceFile::ToSlashes(name);
     const std::string base = ZResourceFile::BaseDirectory();
     std::size_t start = 0;

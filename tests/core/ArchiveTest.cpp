@@ -155,7 +155,9 @@ TEST_F(ArchiveTest, DamagedEntriesAreRefused) {
         ZResourceFile f;
         EXPECT_EQ(f.Read(c.name), c.code) << c.name;
         EXPECT_EQ(cap.Lines().empty(), c.code != 3 && c.code != 4) << c.name;
-        if (c.code != 0) EXPECT_EQ(f.GetData(), nullptr) << c.name;
+        if (c.code != 0) {
+            EXPECT_EQ(f.GetData(), nullptr) << c.name;
+        }
     }
     ZResourceFile first;
     ASSERT_EQ(first.Read("cut/first.txt"), 0);

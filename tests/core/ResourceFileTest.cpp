@@ -30,13 +30,16 @@ TEST_F(ResourceFileTest, ResolverMatchesGameNames) {
         {"..\\outside.txt", 1, ""},
         {"Data/../../outside.txt", 1, ""},
         {"!1000,10", 1, ""},  // never a memory reference
+        {std::string("Data/readme\0/../../x", 20), 1, ""},
         {"", -1, ""},
     };
     for (const auto& c : cases) {
         ZResourceFile f;
         EXPECT_EQ(f.Read(c.name), c.code) << vld::Cp932ToUtf8(c.name);
         EXPECT_EQ(DataOf(f), c.data) << vld::Cp932ToUtf8(c.name);
-        if (!c.name.empty()) EXPECT_EQ(f.Exists(c.name), c.code) << vld::Cp932ToUtf8(c.name);
+        if (!c.name.empty()) {
+            EXPECT_EQ(f.Exists(c.name), c.code) << vld::Cp932ToUtf8(c.name);
+        }
     }
 }
 
