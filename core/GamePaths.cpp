@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "core/Log.h"
 #include "core/ResourceFile.h"
+#include "platform/Encoding.h"
 #include "platform/Env.h"
 #include "platform/FileSystem.h"
 #include "script/ScriptFile.h"
@@ -179,6 +181,23 @@ void ZGamePaths::MakeSystemFileNames() {
     m_SettingsFile = m_SystemFileStem + "INI";
     m_GameVariablesFile = m_SystemFileStem + "SGV";
     if (MenuDefines(33)) m_ReadMarksFile = m_SystemFileStem + "IPL";
+}
+
+bool ZGamePaths::OpenHelp() const {
+    return !m_HelpFile.empty() && vld::OpenWithDesktop(m_HelpFile);
+}
+
+bool ZGamePaths::OpenHomePage() const {
+    if (m_HomePage.empty()) return false;
+    auto startsNoCase = [&](const char* prefix) {
+        std::string p(prefix);
+        return m_HomePage.size() >= p.size() && EqualNoCase(m_HomePage.substr(0, p.size()), p);
+    };
+    if (!startsNoCase("http://") && !startsNoCase("https://")) {
+        LogError("%s", (JP("ホームページのアドレスが不正です: ") + m_HomePage).c_str());
+        return false;
+    }
+    return vld::OpenWithDesktop(vld::Cp932ToUtf8(m_HomePage));
 }
 
 std::string ZGamePaths::SlotFileName(int slot) const {

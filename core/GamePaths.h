@@ -37,6 +37,12 @@ public:
     // is ever written beside the program by accident) or the slot is not 0..99.
     std::string SlotFileName(int slot) const;
 
+    // Open the help file and the home page with the desktop's opener; false
+    // when there is none (or the address is no web address: a game's data may
+    // not start local programs through the opener).
+    bool OpenHelp() const;
+    bool OpenHomePage() const;
+
     // Seam for the menu model: which command numbers (1..99) the loaded menu
     // definition defines. Filled by Init from the menu file's #MNF line.
     bool MenuDefines(int number) const;

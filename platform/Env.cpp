@@ -1,6 +1,7 @@
 #include "platform/Env.h"
 
 #include <pwd.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,5 +102,37 @@ bool IsReadOnlyFile(const std::string& path) {
 }
 
 bool IsReadableFile(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+bool OpenWithDesktop(const std::string& target) {
+    if (target.empty()) return false;
+    // Started from a child that ends at once, so the opener is nobody's zombie.
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (child == 0) {
+        close(fds[0]);
+        pid_t opener = fork();
+        if (opener == 0) {
+            close(fds[1]);
+            execlp("xdg-open", "xdg-open", target.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        char started = opener > 0 ? 1 : 0;
+        ssize_t ignored = write(fds[1], &started, 1);
+        (void)ignored;
+        _exit(0);
+    }
+    close(fds[1]);
+    char started = 0;
+    ssize_t n = read(fds[0], &started, 1);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return n == 1 && started == 1;
+}
 
 }  // namespace vld

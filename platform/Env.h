@@ -33,4 +33,9 @@ bool IsReadOnlyFile(const std::string& path);
 // Whether this process may read the file.
 bool IsReadableFile(const std::string& path);
 
+// Hands a file path or an address to the desktop's opener (xdg-open), started
+// with an argument vector (never through a shell) and not waited for. False
+// when the opener could not be started.
+bool OpenWithDesktop(const std::string& target);
+
 }  // namespace vld

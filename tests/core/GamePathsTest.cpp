@@ -6,6 +6,7 @@
 
 #include "FileHelpers.h"
 #include "core/GamePaths.h"
+#include "core/Log.h"
 #include "core/ResourceFile.h"
 
 namespace fs = std::filesystem;
@@ -153,4 +154,16 @@ TEST_F(GamePathsFixture, NoUsableFolderKeepsNoSystemFiles) {
     EXPECT_EQ(paths.m_SettingsFile, "");
     EXPECT_EQ(paths.m_GameVariablesFile, "");
     EXPECT_EQ(paths.SlotFileName(0), "");  // slots are refused, never written beside the program
+}
+
+TEST(GamePathsOpen, OnlyWebAddressesAreHandedToTheDesktop) {
+    ZGamePaths paths;
+    EXPECT_FALSE(paths.OpenHelp());      // no help file found
+    EXPECT_FALSE(paths.OpenHomePage());  // no $GOU
+    for (const char* address : {"file:///bin/sh", "/usr/bin/xterm", "javascript:x", "httpx://a"}) {
+        paths.m_HomePage = address;
+        ScopedLogCapture cap;
+        EXPECT_FALSE(paths.OpenHomePage()) << address;
+        EXPECT_EQ(cap.Lines().size(), 1u) << address;
+    }
 }
