@@ -5,6 +5,7 @@
 #include "core/ResourceFile.h"
 #include "core/Serialize.h"
 #include "layer/DirtyTiles.h"
+#include "script/ScriptRunner.h"
 #include "script/Variables.h"
 #include "platform/App.h"
 #include "platform/Encoding.h"
@@ -38,9 +39,12 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
     g_Input = std::make_unique<ZInput>();
     // The cursor the script saw last is the one the input state returns to.
     g_Input->scriptCursorVisible = [this] { return CursorVisible; };
+    g_ScriptRunner = new ZScriptRunner;
     g_VariableStore = new ZVariableStore;
     if (IsLogShowWarning()) OpenDebugWindow();
     ReadVariableDeclarations(Paths, *g_VariableStore, Config.m_SerializeLog);
+    // The first frame step runs the start script's first lines.
+    g_ScriptRunner->JumpFile(Paths.m_StartScript);
 }
 
 void ZSystem::SystemShutdown() {
@@ -49,6 +53,8 @@ void ZSystem::SystemShutdown() {
     Config.SaveSettings(Paths.m_SettingsFile, Config.ScreenModeToWrite, Config.m_WindowLeft,
                         Config.m_WindowTop);
     g_Input.reset();
+    delete g_ScriptRunner;
+    g_ScriptRunner = nullptr;
     delete g_VariableStore;
     g_VariableStore = nullptr;
     delete g_DirtyTiles;
@@ -64,6 +70,16 @@ bool ZSystem::SystemFrameStep() {
     PollInput();
     // Escape ends the program at once, without a question.
     if (g_Input && g_Input->IsEscapeHeld()) return false;
+    // The click interrupt fires once; the script it jumps to runs from the
+    // next frame on, with no wait of the interrupted script left over.
+    if (ClickInterruptFlag != 0 && g_ScriptRunner && g_Input &&
+        (g_Input->IsLeftClick() || g_Input->IsRightClick())) {
+        g_ScriptRunner->JumpFile(ClickInterruptFile);
+        g_ScriptRunner->ClearWaits();
+        AbortFlag = true;
+        ClickInterruptFlag = 0;
+        return true;
+    }
     AbortFlag = false;
     // A left click ends the automatic modes.
     if (g_Input && g_Input->IsLeftClick()) {
@@ -81,7 +97,8 @@ bool ZSystem::SystemFrameStep() {
     Config.PendingRequest = 0;
     // The mini game runs its own frame.
     if (SystemMode > 0) return true;
-    return true;
+    // The end of the running script ends the program.
+    return g_ScriptRunner ? g_ScriptRunner->Step() : true;
 }
 
 void ZSystem::SystemDrawStep() {
