@@ -693,7 +693,7 @@ void ZCellControl::MoveCell(int cell, int dx, int dy) {
     if (!CheckCell(cell) || (dx == 0 && dy == 0)) return;
     ZCellInfo& info = *m_CellInfos[static_cast<size_t>(cell)];
     _under_MarkCell(cell);
-    info.m_X += dx, info.m_Y += dy;
+    info.m_X = ClampCoord(int64_t{info.m_X} + dx), info.m_Y = ClampCoord(int64_t{info.m_Y} + dy);
     _under_MarkCell(cell);
 }
 
@@ -730,7 +730,8 @@ void ZCellControl::SetCellClip(int cell, const VRect* rect) {
     }
     _under_MarkCell(cell);
     info.m_ClipOn = true;
-    info.m_Clip = rect->Offset(m_OffsetX, m_OffsetY);
+    info.m_Clip = {ClampCoord(int64_t{rect->left} + m_OffsetX), ClampCoord(int64_t{rect->top} + m_OffsetY),
+                   ClampCoord(int64_t{rect->right} + m_OffsetX), ClampCoord(int64_t{rect->bottom} + m_OffsetY)};
     _under_MarkCell(cell);
 }
 
@@ -761,8 +762,13 @@ void ZCellControl::SetCellVisible(int cell, bool visible) {
 
 void ZCellControl::SetOffset(int x, int y) {
     RedrawAll();
+    x = ClampCoord(x), y = ClampCoord(y);
     const int dx = x - m_OffsetX, dy = y - m_OffsetY;
-    for (auto& info : m_CellInfos) info->m_Clip = info->m_Clip.Offset(dx, dy);
+    for (auto& info : m_CellInfos) {
+        VRect& c = info->m_Clip;
+        c = {ClampCoord(int64_t{c.left} + dx), ClampCoord(int64_t{c.top} + dy), ClampCoord(int64_t{c.right} + dx),
+             ClampCoord(int64_t{c.bottom} + dy)};
+    }
     m_OffsetX = x, m_OffsetY = y;
     RedrawAll();
 }
@@ -795,13 +801,13 @@ VRect ZCellControl::CellScreenRect(int cell) const {
     const ZCell* image = GetCellCg(cell);
     if (!image) return {};
     const ZCellInfo& info = *m_CellInfos[static_cast<size_t>(cell)];
-    int x = m_OffsetX + image->m_OffsetX + info.m_X;
-    int y = m_OffsetY + image->m_OffsetY + info.m_Y;
+    int64_t x = int64_t{m_OffsetX} + image->m_OffsetX + info.m_X;
+    int64_t y = int64_t{m_OffsetY} + image->m_OffsetY + info.m_Y;
     // A plane-less image covers its rectangle placed at the cell.
     if (image->m_PlaneLess && image->m_HasSourceRect) x += image->m_SourceRect.left, y += image->m_SourceRect.top;
     const int width = info.m_SizeOn ? info.m_Width : image->m_Width;
     const int height = info.m_SizeOn ? info.m_Height : image->m_Height;
-    return {x, y, x + width, y + height};
+    return {ClampCoord(x), ClampCoord(y), ClampCoord(x + width), ClampCoord(y + height)};
 }
 
 void ZCellControl::_under_MarkRect(const VRect& rect) {

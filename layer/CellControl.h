@@ -20,6 +20,13 @@
 #include "platform/Surface32.h"
 #include "text/TextControl.h"
 
+// Screen coordinates are kept within +-2^28 so sums of positions, offsets
+// and sizes from scripts cannot overflow; anything that far is off screen.
+inline int ClampCoord(int64_t v) {
+    constexpr int64_t kLimit = int64_t{1} << 28;
+    return static_cast<int>(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v);
+}
+
 class ZAnimePlayer;
 class ZButtonDef;
 class ZDirtyTiles;

@@ -28,8 +28,8 @@ CSurface32& ZCell::_under_Work(int width, int height) {
 }
 
 void ZCell::Draw(const ZCellInfo& info, int layerX, int layerY, const VRect& dirty, CSurface32& screen) {
-    const int x = info.m_X + m_OffsetX + layerX;
-    const int y = info.m_Y + m_OffsetY + layerY;
+    const int x = ClampCoord(int64_t{info.m_X} + m_OffsetX + layerX);
+    const int y = ClampCoord(int64_t{info.m_Y} + m_OffsetY + layerY);
     if (m_PlaneLess)
         _under_DrawEffect(info, x, y, dirty, screen);
     else if (HasPixels())
@@ -39,11 +39,12 @@ void ZCell::Draw(const ZCellInfo& info, int layerX, int layerY, const VRect& dir
 
 void ZCell::_under_DrawPlane(const ZCellInfo& info, int x, int y, const VRect& dirty, CSurface32& screen) {
     const VRect clip = info.m_ClipOn ? info.m_Clip.Intersect(dirty) : dirty;
-    if (clip.IsEmpty()) return;
+    // A size of 0 or less draws nothing (the blitter would take it as "unstretched").
+    if (clip.IsEmpty() || (info.m_SizeOn && (info.m_Width <= 0 || info.m_Height <= 0))) return;
     const CSurface32& plane = *m_Plane;
     BltOptions opt;
     opt.source = SourceRect();
-    if (info.m_SizeOn) opt.width = info.m_Width, opt.height = info.m_Height;
+    if (info.m_SizeOn) opt.width = ClampCoord(info.m_Width), opt.height = ClampCoord(info.m_Height);
     opt.clip = &clip;
     const bool factor = info.m_AnyFactor;
     if (plane.HasAlpha()) {
@@ -89,15 +90,17 @@ void ZCell::_under_DrawPlane(const ZCellInfo& info, int x, int y, const VRect& d
     into.source = &part;
     m_ColorKey ? BltKeyBlend(work, 0, 0, plane, 0, info.m_Color, into) : BltBlend(work, 0, 0, plane, 0, info.m_Color, into);
     BltOptions out;
-    if (info.m_SizeOn) out.width = info.m_Width, out.height = info.m_Height;
+    if (info.m_SizeOn) out.width = opt.width, out.height = opt.height;
     out.clip = &clip;
     Blt(screen, at_x, at_y, work, add ? BltOp::Add : BltOp::Sub, out);
 }
 
 void ZCell::_under_DrawEffect(const ZCellInfo& info, int x, int y, const VRect& dirty, CSurface32& screen) {
     const VRect source = m_HasSourceRect ? m_SourceRect : VRect{0, 0, m_Width, m_Height};
-    VRect full{x + source.left, y + source.top, x + source.right, y + source.bottom};
-    if (info.m_SizeOn) full.right = full.left + info.m_Width, full.bottom = full.top + info.m_Height;
+    VRect full{ClampCoord(int64_t{x} + source.left), ClampCoord(int64_t{y} + source.top),
+               ClampCoord(int64_t{x} + source.right), ClampCoord(int64_t{y} + source.bottom)};
+    if (info.m_SizeOn)
+        full.right = ClampCoord(int64_t{full.left} + info.m_Width), full.bottom = ClampCoord(int64_t{full.top} + info.m_Height);
     VRect rect = info.m_ClipOn ? full.Intersect(info.m_Clip) : full;
     rect = rect.Intersect(dirty);
     if (rect.IsEmpty()) return;

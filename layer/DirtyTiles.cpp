@@ -34,6 +34,7 @@ void ZDirtyTiles::MarkRect(int x, int y, int width, int height) {
     const int r0 = y < 0 ? 0 : y / kTile;
     const int c1 = right < m_ScreenWidth ? static_cast<int>(right / kTile) : m_Columns - 1;
     const int r1 = bottom < m_ScreenHeight ? static_cast<int>(bottom / kTile) : m_Rows - 1;
+    if (c1 < c0 || r1 < r0) return;  // a negative size
     if (c0 == 0 && r0 == 0 && c1 == m_Columns - 1 && r1 == m_Rows - 1) {
         m_AllDirty = true;
         return;

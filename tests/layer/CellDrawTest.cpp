@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -260,6 +261,33 @@ TEST_F(CellTest, PartialRedrawGivesThePictureOfAFullRedraw) {
                 ADD_FAILURE() << "pixel (" << x << "," << y << ") " << std::hex << partial.GetPixel(x, y) << " vs "
                               << full.GetPixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(CellTest, ExtremePositionsAndSizesFromScriptsAreHarmless) {
+    m_Screen.Use(80, 40);
+    CSurface32 screen(80, 40);
+    screen.Fill(kBack);
+    ZCellControl cc;
+    cc.AddCgs(2, 0);
+    cc.MakeSolidCg(0, 10, 10, 0xFFFFFFFFu, false);
+    cc.MakeEmptyCg(1);
+    cc.AddCells(3, 0);
+    cc.SetCellCgPos(0, 0, INT32_MAX, INT32_MAX);
+    cc.MoveCell(0, INT32_MAX, INT32_MAX);
+    cc.SetCellCgPos(1, 0, 5, 5);
+    cc.SetCellSize(1, -20, INT32_MAX);
+    cc.SetCellCgPos(2, 1, INT32_MIN, 0);
+    cc.SetCellSize(2, INT32_MAX, 10);
+    cc.SetOffset(INT32_MAX, INT32_MIN);
+    cc.SetOffset(0, 0);
+    const VRect clip{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    cc.SetCellClip(2, &clip);
+    m_Tiles.MarkRect(70, 30, -50, -10);  // a negative size marks nothing
+    DrawAll(cc, screen, m_Tiles);
+    // Only the plane-less cell reaches the screen: a black fill over its first 10 rows.
+    EXPECT_EQ(screen.GetPixel(5, 5), 0u);
+    EXPECT_EQ(screen.GetPixel(79, 9), 0u);
+    EXPECT_EQ(screen.GetPixel(5, 20), kBack);
 }
 
 }  // namespace
