@@ -45,7 +45,7 @@ TEST(Variables, ReadsReportRangeThenUndeclared) {
         {3, {Range("#a"), Undeclared("#a")}},
         {-1, {Range("#a"), Undeclared("#a")}},
         // an index beyond 32 bits is just out of range
-        {int64_t(1) << 40, {Range("#a"), Undeclared("#a")}},
+        {int64_t(1) << 33, {Range("#a"), Undeclared("#a")}},
     };
     for (const auto& c : cases) {
         ScopedLogCapture cap;
