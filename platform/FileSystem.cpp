@@ -122,6 +122,15 @@ bool FindInFolder(const std::string& dir, const std::string& utf8, const std::st
     return false;
 }
 
+// The engine's own changes to a folder drop its cached listing at once, so a
+// change within the file system's timestamp granularity is never missed.
+void ForgetFolderOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return;
+    std::lock_guard<std::mutex> lock(g_CacheMutex);
+    Cache().erase(path.substr(0, slash + 1));
+}
+
 }  // namespace
 
 FileKind GetFileKind(const std::string& path) {
@@ -290,6 +299,7 @@ bool AtomicFileWriter::Commit() {
     if (::close(m_Fd) != 0) ok = false;
     m_Fd = -1;
     if (ok && ::rename(m_Temp.c_str(), m_Target.c_str()) != 0) ok = false;
+    ForgetFolderOf(m_Target);
     if (!ok) {
         ::unlink(m_Temp.c_str());
         m_Temp.clear();
@@ -330,13 +340,23 @@ bool AppendToFile(const std::string& path, const void* data, std::size_t n, bool
     if (fd < 0) return false;
     bool ok = WriteFully(fd, static_cast<const uint8_t*>(data), n);
     if (::close(fd) != 0) ok = false;
+    ForgetFolderOf(path);
     return ok;
 }
 
-bool RemoveFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+    if (path.empty() || ::unlink(path.c_str()) != 0) return false;
+    ForgetFolderOf(path);
+    return true;
+}
 
 bool MakeDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0755) == 0) return true;
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (::mkdir(p.c_str(), 0755) == 0) {
+        ForgetFolderOf(p);
+        return true;
+    }
     return errno == EEXIST && GetFileKind(path) == FileKind::Directory;
 }
 

@@ -214,6 +214,13 @@ TEST_F(ResourceFileTest, WritesGoThroughTheResolverAndReplaceWhole) {
     std::vector<uint8_t> v;
     EXPECT_EQ(f.ReadToVector("V.BIN", v), 0);
     EXPECT_EQ(v, (std::vector<uint8_t>{1, 2, 3}));
+    // A file the engine just made is found in any case at once, even within
+    // the folder's timestamp granularity.
+    EXPECT_EQ(f.Read("save/NEW.TXT"), 1);
+    EXPECT_EQ(f.Write("Save/New.txt", "n", 1), 0);
+    EXPECT_EQ(f.Read("save/NEW.TXT"), 0);
+    EXPECT_EQ(f.RemoveFile("SAVE/new.txt"), 0);
+    EXPECT_EQ(f.Read("Save/New.txt"), 1);
     EXPECT_EQ(f.Write("../escape.txt", "x", 1), 1);
     EXPECT_EQ(f.RemoveFile("v.bin"), 0);
     EXPECT_EQ(f.RemoveFile("v.bin"), 1);
