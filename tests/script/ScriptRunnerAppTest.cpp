@@ -1,0 +1,110 @@
+// Whole runs of the player on the headless backend whose scripts decide when
+// the program ends: the bundled demo, and the built-in default script.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/App.h"
+#include "core/Input.h"
+#include "core/Log.h"
+#include "core/System.h"
+#include "platform/DebugWindow.h"
+#include "platform/Encoding.h"
+#include "platform/Headless.h"
+#include "script/ScriptRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScriptAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_OldDir = fs::current_path();
+        m_Dir = fs::temp_directory_path() /
+                ("vld-script-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+        fs::current_path(m_Dir);
+        auto owned = std::make_unique<vld::HeadlessBackend>();
+        hb = owned.get();
+        vld::SetBackend(std::move(owned));
+        vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
+        g_System = ZSystem();
+    }
+    void TearDown() override {
+        CloseDebugWindow();
+        SetLogShowWarning(false);
+        vld::SetBackend(nullptr);
+        fs::current_path(m_OldDir);
+        fs::remove_all(m_Dir);
+    }
+    // Runs the player on a game folder; at[n] runs before the n-th pump. The
+    // guard holds Escape at pump 5000; the number of frames drawn is returned.
+    int Run(const fs::path& game, std::map<int, std::function<void()>> at = {}) {
+        m_GameArg = game.string();
+        char* argv[] = {const_cast<char*>("velandra"), m_GameArg.data(), nullptr};
+        CAppInitializer::Init(2, argv);
+        at[5000] = [this] { escaped = true; hb->Input().FeedKey(vld::scancode::Escape, true); };
+        hb->onPump = [&](int pump) {
+            captions.insert(hb->Window().captionUtf8);
+            auto it = at.find(pump);
+            if (it != at.end()) it->second();
+        };
+        ZApp app;
+        app.Run();
+        return hb->Presents();
+    }
+    void Click() {
+        hb->Input().FeedMouseButton(vld::kMouseLeft, true);
+        hb->Input().FeedMouseButton(vld::kMouseLeft, false);
+    }
+    std::string ReadFile(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    vld::HeadlessBackend* hb = nullptr;
+    fs::path m_OldDir, m_Dir;
+    std::string m_GameArg;
+    std::set<std::string> captions;
+    bool escaped = false;
+};
+
+TEST_F(ScriptAppTest, TheDemoWaitsForAClickCountsDownInItsCaptionAndEnds) {
+    fs::copy(VLD_SOURCE_DIR "/demo", m_Dir / "demo", fs::copy_options::recursive);
+    const int frames = Run(m_Dir / "demo", {{20, [this] { Click(); }}});
+    EXPECT_FALSE(escaped) << "the demo did not end by itself";
+    EXPECT_EQ(hb->Window().captionUtf8, "Velandra デモ - おわり");
+    for (const char* c : {"Velandra デモ", "Velandra デモ - クリックしました", "Velandra デモ - 3",
+                          "Velandra デモ - 2", "Velandra デモ - 1"})
+        EXPECT_TRUE(captions.count(c)) << c;
+    // A click, then five waits of one second at 50 frames a second.
+    EXPECT_GE(frames, 20 + 5 * 50 - 5);
+    EXPECT_LE(frames, 20 + 5 * 50 + 5);
+    EXPECT_NE(ReadFile(m_Dir / "demo.INI").find("Game.DemoRuns=1\r\n"), std::string::npos);
+    EXPECT_EQ(g_ScriptRunner, nullptr);
+}
+
+TEST_F(ScriptAppTest, WithoutAStartScriptTheBuiltInDefaultHandsOverToTheMiniGame) {
+    fs::create_directories(m_Dir / "game");
+    std::ofstream(m_Dir / "game" / "Game.VLD", std::ios::binary) << "#GWS = 320, 240\r\n";
+    int mode = -1;
+    std::string file;
+    Run(m_Dir / "game", {{10, [&] {
+                              mode = g_System.SystemMode;
+                              file = g_ScriptRunner->RunningFrame()->FileName();
+                          }}});
+    EXPECT_TRUE(escaped);  // the mini game's mode keeps the script from running on
+    EXPECT_EQ(mode, 100);
+    EXPECT_EQ(file, ":Default.zsn");
+}
+
+}  // namespace
