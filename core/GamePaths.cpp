@@ -7,6 +7,7 @@
 #include "platform/Encoding.h"
 #include "platform/Env.h"
 #include "platform/FileSystem.h"
+#include "script/Compiler.h"
 #include "script/ScriptFile.h"
 
 namespace {
@@ -103,6 +104,8 @@ std::string ZGamePaths::ProgramPathFromArguments(const std::string& argv0,
 }
 
 std::string ZGamePaths::Init(const std::string& programPath) {
+    // Every line file from start-up on is compiled against the signatures.
+    InstallLineCompiler();
     ZProgramNames names = SplitProgramPath(programPath);
     m_ProgramFolder = names.folder;
     m_ProgramName = names.programName;
