@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* BadCellText() { return JP("不適切なアニメ・ハンドルが指定されています.").c_str(); }
+void LogBadCell() { LogErrorText(JP("不適切なアニメ・ハンドルが指定されています.")); }
 
 // Inserts count empty slots before at.
 template <class T>
@@ -554,7 +554,7 @@ int ZCellControl::GetCellCgIndex(int cell) const {
 
 bool ZCellControl::CheckCell(int cell) {
     if (cell < 0 || cell >= kMaxCells) {
-        LogError("%s(%d)", BadCellText(), cell);
+        LogBadCell();
         return false;
     }
     if (cell >= CellCount()) AddCells(cell + 1 - CellCount(), 0);
@@ -585,7 +585,7 @@ void ZCellControl::_under_InsertCells(int at, int count, int group) {
 int ZCellControl::AddCells(int count, int group) {
     if (count <= 0) return -1;
     if (count > kMaxCells - CellCount()) {
-        LogError("%s(%d)", BadCellText(), CellCount() + count);
+        LogBadCell();
         return -1;
     }
     const int first = CellCount();
@@ -604,7 +604,7 @@ int ZCellControl::DrawInsert(int at, int count, int group) {
         return 0;
     }
     if (count > kMaxCells - CellCount()) {
-        LogError("%s(%d)", BadCellText(), CellCount() + count);
+        LogBadCell();
         return 0;
     }
     _under_InsertCells(at, count, group);
