@@ -105,7 +105,11 @@ public:
             m_BackendsUp = true;
             ImGui::SetCurrentContext(previous);
         }
+        // Showing a window takes the keyboard on some desktops (always on an
+        // X server without a window manager): hand it back to the game.
+        SDL_Window* focus = SDL_GetKeyboardFocus();
         SDL_ShowWindow(m_Window);
+        if (focus && focus != m_Window) SDL_SetWindowInputFocus(focus);
         m_FramesToDraw = kSettleFrames;
         if (HasBackend()) {
             m_Backend = &GetBackend();

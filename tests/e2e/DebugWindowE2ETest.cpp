@@ -78,6 +78,8 @@ TEST(DebugWindowEndToEnd, ShiftF12OpensItBesideTheGameWindow) {
     EXPECT_EQ(info.x, main.x);
     EXPECT_EQ(info.y, main.y + main.height);
     int code = -1;
-    ASSERT_TRUE(x11test::EndWithEscape(x, player, game, &code)) << "holding Escape did not end the player";
+    // The game keeps the keyboard when the list pops up.
+    const bool ended = x11test::EndWithEscape(x, player, game, &code);
+    ASSERT_TRUE(ended) << "holding Escape did not end the player";
     EXPECT_EQ(code, 0);
 }
