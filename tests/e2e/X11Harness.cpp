@@ -262,7 +262,13 @@ bool Screenshot(const XServer& x, const std::string& window, const fs::path& png
 bool EndWithEscape(const XServer& x, Player& player, const std::string& window, int* exitCode,
                    int maxWaitMs) {
     HoldKey(x, window, "Escape");
-    bool ended = player.WaitExit(maxWaitMs, exitCode);
+    // Another window of the player (the debug window) may take the focus a
+    // moment later; give it back to the game window until the player ends.
+    bool ended = false;
+    for (int waited = 0; !ended && waited < maxWaitMs; waited += 500) {
+        ended = player.WaitExit(500, exitCode);
+        if (!ended) RunTool(x, {"xdotool", "windowfocus", window});
+    }
     ReleaseKey(x, "Escape");
     return ended;
 }
