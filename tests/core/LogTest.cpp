@@ -211,3 +211,14 @@ TEST_F(LogTest, FrameStepDebugWindowRule) {
     }
     g_FullScreen = false;
 }
+
+// Every line that is written also goes to stderr in UTF-8, window or not;
+// lines held back by the warning gate do not.
+TEST_F(LogTest, LinesAreMirroredToStderrInUtf8) {
+    testing::internal::CaptureStderr();
+    LogWarning("hidden");
+    DebugLine(JP("窓なし") + "\n");
+    LogError("%s", JP("壊れた行").c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "窓なし\n【エラー】 壊れた行\n");
+}
