@@ -5,6 +5,9 @@
 #include "core/ResourceFile.h"
 #include "core/Serialize.h"
 #include "layer/DirtyTiles.h"
+#include "layer/ImageSpec.h"
+#include "layer/LayerBase.h"
+#include "layer/LayerContent.h"
 #include "script/ScriptRunner.h"
 #include "script/Variables.h"
 #include "platform/App.h"
@@ -36,13 +39,21 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
     ScreenPlane = Screen ? Screen->GetSurface() : nullptr;
     g_DirtyTiles = new ZDirtyTiles;
     g_DirtyTiles->SetScreenSize(ScreenWidth, ScreenHeight);
+    g_LayerBase = new ZLayerBase;
+    g_LayerBase->AttachDisplay(Screen);
+    InstallFontImagesLoader();
     g_Input = std::make_unique<ZInput>();
     // The cursor the script saw last is the one the input state returns to.
     g_Input->scriptCursorVisible = [this] { return CursorVisible; };
     g_ScriptRunner = new ZScriptRunner;
+    g_ScriptRunner->Services.isAnyLayerBusy = [] { return g_LayerBase->IsAnyLayerBusy(); };
     g_VariableStore = new ZVariableStore;
     if (IsLogShowWarning()) OpenDebugWindow();
     ReadVariableDeclarations(Paths, *g_VariableStore, Config.m_SerializeLog);
+    g_LayerBase->ResizeScreenPlanes();
+    // The save screen, once its layer kind exists.
+    if (!Paths.m_SaveScreenDefinition.empty() && GetContentFactory(kKindSaveScreen))
+        g_LayerBase->LoadSystemLayer(Paths.m_SaveScreenDefinition);
     // The first frame step runs the start script's first lines.
     g_ScriptRunner->JumpFile(Paths.m_StartScript);
 }
@@ -57,10 +68,15 @@ void ZSystem::SystemShutdown() {
     g_ScriptRunner = nullptr;
     delete g_VariableStore;
     g_VariableStore = nullptr;
+    delete g_LayerBase;
+    g_LayerBase = nullptr;
     delete g_DirtyTiles;
     g_DirtyTiles = nullptr;
     FrameRate.Stop();
 }
+
+// Whether the layer manager is idle (the script and the click interrupt run only then).
+static bool LayersIdle() { return !g_LayerBase || g_LayerBase->GetState() == ZLayerBase::kIdle; }
 
 bool ZSystem::SystemCanDraw() { return !(Screen && Screen->UpdateMenuBarState()); }
 
@@ -70,13 +86,16 @@ bool ZSystem::SystemFrameStep() {
     PollInput();
     // Escape ends the program at once, without a question.
     if (g_Input && g_Input->IsEscapeHeld()) return false;
+    // A movie holds everything else, pending requests included.
+    if (g_LayerBase && g_LayerBase->GetState() == ZLayerBase::kMovie) return true;
     // The click interrupt fires once; the script it jumps to runs from the
     // next frame on, with no wait of the interrupted script left over.
-    if (ClickInterruptFlag != 0 && g_ScriptRunner && g_Input &&
+    if (ClickInterruptFlag != 0 && g_ScriptRunner && g_Input && LayersIdle() &&
         (g_Input->IsLeftClick() || g_Input->IsRightClick())) {
         g_ScriptRunner->JumpFile(ClickInterruptFile);
         g_ScriptRunner->ClearWaits();
         AbortFlag = true;
+        if (g_LayerBase) g_LayerBase->ClearAllReady();
         ClickInterruptFlag = 0;
         return true;
     }
@@ -94,22 +113,34 @@ bool ZSystem::SystemFrameStep() {
     StepDebugWindow(g_Input ? g_Input->GetSystemKey() : 0, Config.m_ShowWarning);
     // The stored requests all open screens of the layer manager; a request
     // that cannot be carried out is dropped.
+    if (SystemMode == 0 && g_LayerBase) {
+        switch (Config.PendingRequest) {
+        case 11: g_LayerBase->ShowSystemLayer(0); break;
+        case 12: g_LayerBase->ShowSystemLayer(1); break;
+        case 14: g_LayerBase->ShowSystemLayer(3); break;
+        case 24: g_LayerBase->HideSystemHideLayers(); break;
+        default: break;
+        }
+    }
     Config.PendingRequest = 0;
-    // The mini game runs its own frame.
-    if (SystemMode > 0) return true;
+    // The mini game runs its own frame; the script waits while the layers change.
+    if (SystemMode > 0 || !LayersIdle()) return true;
     // The end of the running script ends the program.
     return g_ScriptRunner ? g_ScriptRunner->Step() : true;
 }
 
 void ZSystem::SystemDrawStep() {
-    if (Screen) Screen->Present();
-    FrameRate.Wait();
+    if (g_LayerBase) g_LayerBase->UpdateFrame();
+    else if (Screen) Screen->Present();
+    // A movie paces itself.
+    if (!g_LayerBase || g_LayerBase->GetState() != ZLayerBase::kMovie) FrameRate.Wait();
     FrameRate.Measure();
 }
 
 bool ZSystem::SystemIdleStep() {
     bool go_on = SystemFrameStep();
-    if (Screen) Screen->Present();
+    if (g_LayerBase) g_LayerBase->Present();
+    else if (Screen) Screen->Present();
     FrameRate.Wait();
     return go_on;
 }

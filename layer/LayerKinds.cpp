@@ -1,6 +1,11 @@
 // The layer kinds built into the player. Each kind's file offers a maker;
 // one line here per kind (no static registration: the engine is a static
 // library and unreferenced objects would be dropped).
+#include "layer/ImageContent.h"
 #include "layer/LayerContent.h"
+#include "layer/ZanFile.h"
 
-void RegisterLayerKinds() {}
+void RegisterLayerKinds() {
+    SetContentFactory(kKindImage, &MakeImageContent);
+    SetContentFactory(kKindAnime, &MakeZanFile);
+}

@@ -9,6 +9,7 @@
 #include "script/CommandTable.h"
 #include "script/Commands.h"
 #include "script/Compiler.h"
+#include "script/LayerCommands.h"
 
 ZScriptRunner* g_ScriptRunner = nullptr;
 
@@ -25,6 +26,7 @@ ZScriptRunner::~ZScriptRunner() {
 void ZScriptRunner::RegisterCommandHandlers() {
     m_Handlers.assign(kHandlerCount, nullptr);
     RegisterControlCommands(*this);
+    RegisterLayerCommands(*this);
     // Further groups (layers and texts, sound and data tables) add their
     // registration calls here.
 }

@@ -1,0 +1,193 @@
+// The layer manager on a small headless screen: the table's limits, the
+// trimming of empty top layers, a composed picture pixel for pixel, the idle
+// presenting, the lost-dialog wait and the LYR block with its fade to black.
+#include "layer/LayerBase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Serialize.h"
+#include "layer/Layer.h"
+#include "platform/ErrorLog.h"
+#include "tests/layer/LayerBaseFixture.h"
+
+namespace {
+
+using layertest::Bmp;
+
+class LayerBase : public LayerScreenTest {
+protected:
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) m_Base->UpdateFrame();
+    }
+};
+
+TEST_F(LayerBase, TheTableEndsAt999) {
+    ScopedLogCapture log;
+    EXPECT_EQ(m_Base->GetLayer(-1), nullptr);
+    EXPECT_EQ(m_Base->GetLayer(1000), nullptr);
+    EXPECT_EQ(m_Base->LayerCount(), 0);
+    EXPECT_EQ(log.Lines().size(), 2u);
+
+    ZLayer* top = m_Base->GetLayer(999);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(m_Base->GetLayer(999), top);
+    EXPECT_EQ(m_Base->LayerCount(), 1000);
+    CErrorLog::Clear();
+    EXPECT_EQ(m_Base->TopMostLayer(), nullptr);
+    EXPECT_EQ(CErrorLog::LastMessage(), "Err. TopMostLayer()");
+    EXPECT_EQ(m_Base->LayerCount(), 1000);
+
+    // Below, a new topmost layer goes one above the highest occupied one.
+    LayerScreenTest::TearDown();
+    LayerScreenTest::SetUp();
+    m_Base->GetLayer(4);
+    ZLayer* fresh = m_Base->TopMostLayer();
+    EXPECT_EQ(m_Base->Peek(5), fresh);
+    EXPECT_EQ(m_Base->LayerCount(), 6);
+}
+
+TEST_F(LayerBase, EmptyTopLayersGoOnThe101stIdleFrame) {
+    m_Base->GetLayer(1)->LoadReady("<4*4:FFFFFF");
+    m_Base->GetLayer(0);  // empty, below a loaded layer: stays
+    m_Base->GetLayer(6);  // empty, above every loaded layer
+    m_Base->GetLayer(9);
+    ASSERT_EQ(m_Base->LayerCount(), 10);
+    Frames(100);
+    EXPECT_EQ(m_Base->LayerCount(), 10);
+    Frames(1);
+    EXPECT_EQ(m_Base->LayerCount(), 2);
+    EXPECT_NE(m_Base->Peek(0), nullptr);
+    EXPECT_EQ(m_Base->Peek(6), nullptr);
+    // The counter starts again: a layer made now lasts another 100 frames.
+    m_Base->GetLayer(3);
+    Frames(100);
+    EXPECT_EQ(m_Base->LayerCount(), 4);
+    Frames(1);
+    EXPECT_EQ(m_Base->LayerCount(), 2);
+}
+
+TEST_F(LayerBase, ComposesBottomUpPixelForPixel) {
+    // Layer 0: a 80 x 60 blue ground. Layer 1: a picture whose red pixels are
+    // keyed out, at (10, 5). Layer 2: a half-transparent white plane at (30, 20).
+    // Layer 3: a plane shown and then hidden again by clearing it.
+    Put("sprite.bmp", Bmp(4, 2, [](int x, int y) { return (x + y) % 2 ? 0xFF0000u : 0x00FF00u; }));
+    m_Base->GetLayer(0)->LoadReady("<:0000FF");
+    ZLayer* sprite = m_Base->GetLayer(1);
+    sprite->LoadReady(":&0000FF:sprite.bmp");
+    sprite->SetPosition(10, 5);
+    ZLayer* glass = m_Base->GetLayer(2);
+    glass->LoadReady("<8*8:FFFFFF:128");
+    glass->SetPosition(30, 20);
+    m_Base->GetLayer(3)->LoadReady("<5*5:FFFF00");
+    m_Base->UpdateScreen();
+    Frames(2);
+    m_Base->GetLayer(3)->ClearReady();
+    m_Base->UpdateScreen();
+    Frames(2);
+
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            uint32_t want = 0x0000FFu;
+            const int sx = x - 10, sy = y - 5;
+            if (sx >= 0 && sx < 4 && sy >= 0 && sy < 2 && (sx + sy) % 2 == 0) want = 0x00FF00u;
+            const uint32_t got = Rgb(x, y);
+            if (x >= 30 && x < 38 && y >= 20 && y < 28) {
+                // White over blue at alpha 128: red and green near half, blue full.
+                EXPECT_NEAR(static_cast<int>(got >> 16), 128, 1) << x << "," << y;
+                EXPECT_NEAR(static_cast<int>((got >> 8) & 0xFF), 128, 1) << x << "," << y;
+                EXPECT_EQ(got & 0xFF, 0xFFu) << x << "," << y;
+                continue;
+            }
+            ASSERT_EQ(got, want) << "at " << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(m_Base->Peek(3)->IsEmpty());
+}
+
+TEST_F(LayerBase, IdlePresentsOnlyChangesAndModeZeroShowsTheNewPictureAFrameLater) {
+    Frames(1);
+    const int idle = m_Base->ChangePresents();
+    Frames(3);
+    EXPECT_EQ(m_Base->ChangePresents(), idle);  // nothing dirty, nothing presented
+
+    m_Base->GetLayer(0)->LoadReady("<:FF0000");
+    Frames(1);  // the ready content is not shown
+    EXPECT_EQ(Rgb(5, 5), 0u);
+    m_Base->UpdateScreen();
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kTransition);
+    const int before = m_Base->ChangePresents();
+    Frames(1);  // mode 0: the transition ends, nothing drawn
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    EXPECT_EQ(m_Base->ChangePresents(), before);
+    EXPECT_EQ(Rgb(5, 5), 0u);
+    Frames(1);
+    EXPECT_EQ(m_Base->ChangePresents(), before + 1);
+    EXPECT_EQ(m_Base->LastPresented(), (VRect{0, 0, kWidth, kHeight}));
+    EXPECT_EQ(Rgb(5, 5), 0xFF0000u);
+    // A small change presents the bounds of its dirty tiles: where the plane
+    // was made (at the layer's origin) and where it moved to.
+    m_Base->GetLayer(1)->LoadReady("<3*3:00FF00");
+    m_Base->GetLayer(1)->SetPosition(45, 5);
+    m_Base->UpdateScreen();
+    Frames(2);
+    EXPECT_EQ(m_Base->LastPresented(), (VRect{0, 0, 80, 40}));
+    m_Base->GetLayer(1)->SetPosition(45, 45);
+    Frames(1);
+    EXPECT_EQ(m_Base->LastPresented(), (VRect{40, 0, 80, 60}));
+    EXPECT_EQ(Rgb(46, 46), 0x00FF00u);
+    EXPECT_EQ(Rgb(46, 6), 0xFF0000u);
+}
+
+TEST_F(LayerBase, ADialogThatDidNotLoadEndsTheWaitOnce) {
+    m_Base->GetLayer(2)->LoadReady("<:00FF00");
+    m_Base->UpdateScreen();
+    Frames(2);
+    ScopedLogCapture log;
+    m_Base->OpenDialog("ask.zdg", 0, 0, "text");  // no dialog kind: nothing loads
+    EXPECT_EQ(m_Base->LayerCount(), 4);
+    Frames(1);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kDialogWait);
+    Frames(1);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    int reports = 0;
+    for (const auto& line : log.Lines()) reports += line.find(JP("ダイアログの入力で問題が発生した.")) != std::string::npos;
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(m_Base->Peek(2)->CurrentKind(), kKindImage);  // the layers below stay
+}
+
+TEST_F(LayerBase, TheLyrBlockRoundTripsAndALoadFadesToAnEmptyBlackScreen) {
+    m_Base->m_SystemHideLayer = {7, 5, 3};
+    m_Base->SetScreenTrans(12, 34);
+    m_Base->SetDialogTrans(56, 78);
+    ZSerialize s;
+    m_Base->Save(s);
+
+    ZLayerBase other;
+    other.ResizeScreenPlanes();
+    g_LayerBase = &other;
+    other.GetLayer(0)->LoadReady("<:FFFFFF");
+    other.GetLayer(4)->LoadReady("<3*3:FF0000");
+    other.UpdateScreen();
+    other.UpdateFrame();
+    other.UpdateFrame();
+    other.GetLayer(4)->LoadReady("<3*3:00FF00");  // pending at the load: dropped
+    other.Load(s);
+    EXPECT_EQ(other.m_SystemHideLayer, (std::vector<int32_t>{7, 5, 3}));
+    EXPECT_EQ(other.m_ScreenTransMode, 12);
+    EXPECT_EQ(other.m_ScreenTransStep, 34);
+    EXPECT_EQ(other.m_DialogTransMode, 56);
+    EXPECT_EQ(other.m_DialogTransStep, 78);
+    EXPECT_EQ(other.GetState(), ZLayerBase::kTransition);
+    for (int i = 0; i < 3 && other.GetState() != ZLayerBase::kIdle; ++i) other.UpdateFrame();
+    EXPECT_EQ(other.GetState(), ZLayerBase::kIdle);
+    other.UpdateFrame();
+    EXPECT_EQ(other.Peek(0)->CurrentKind(), kKindImage);
+    EXPECT_TRUE(other.Peek(4)->IsEmpty());
+    EXPECT_EQ(Rgb(1, 1), 0u);
+    g_LayerBase = m_Base.get();
+}
+
+}  // namespace
