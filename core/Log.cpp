@@ -46,9 +46,10 @@ void DebugLine(const std::string& text) {
     std::string line = text;
     if (!line.empty() && line.back() == '\n') line.pop_back();
     line = cp932::Cut(line, kMaxLineBytes);
-    std::fprintf(stderr, "%s\n", vld::Cp932ToUtf8(line).c_str());
+    const std::string utf8 = vld::Cp932ToUtf8(line);
+    std::fprintf(stderr, "%s\n", utf8.c_str());
     if (g_Capture) g_Capture->m_Lines.push_back(line);
-    vld::DebugWindowAddLine(line);
+    vld::DebugWindowAddLine(line, utf8);
 }
 
 void LogLoading(const std::string& fileName) {

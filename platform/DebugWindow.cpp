@@ -125,6 +125,12 @@ void DebugWindowRelease() {
 void DebugWindowAddLine(const std::string& cp932) {
     Holder& h = TheHolder();
     if (!h.window || h.window->IsClosed()) return;
+    DebugWindowAddLine(cp932, Cp932ToUtf8(cp932));
+}
+
+void DebugWindowAddLine(const std::string& cp932, const std::string& utf8) {
+    Holder& h = TheHolder();
+    if (!h.window || h.window->IsClosed()) return;
     DebugWindowContent& c = h.content;
     if (c.linesCp932.size() >= kMaxLines) {
         const std::size_t drop = kMaxLines / 10;
@@ -133,7 +139,7 @@ void DebugWindowAddLine(const std::string& cp932) {
     }
     c.linesCp932.push_back(cp932);
     // One row each: line breaks and tabs inside a line show as spaces.
-    std::string shown = Cp932ToUtf8(cp932);
+    std::string shown = utf8;
     for (char& ch : shown)
         if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
     c.linesUtf8.push_back(std::move(shown));

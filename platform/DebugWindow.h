@@ -54,6 +54,8 @@ bool DebugWindowIsClosed();
 void DebugWindowRelease();
 // Appends a line (CP932) and selects it; dropped when no live window is held.
 void DebugWindowAddLine(const std::string& cp932);
+// The same, with the line's UTF-8 form already at hand.
+void DebugWindowAddLine(const std::string& cp932, const std::string& utf8);
 
 // The SDL form is an extra window of the platform backend: the backend's event
 // pump routes its events to it and the main loop's pass redraws it.
