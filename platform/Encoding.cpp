@@ -10,9 +10,37 @@ namespace {
 
 // Converts with iconv; on an invalid or unconvertible sequence appends '?',
 // skips `skip` input bytes and goes on. Returns false when anything was replaced.
+// Opening a converter costs far more than a short conversion, and every log
+// line takes one: keep one per direction and thread. After the thread's cache
+// is gone (conversions from destructors at exit) each call opens its own.
+thread_local bool t_CacheGone = false;
+
+struct ConverterCache {
+    iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
+    iconv_t toCp932 = reinterpret_cast<iconv_t>(-1);
+    ~ConverterCache() {
+        if (toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf8);
+        if (toCp932 != reinterpret_cast<iconv_t>(-1)) iconv_close(toCp932);
+        t_CacheGone = true;
+    }
+};
+
+// The converter, and whether the caller must close it.
+iconv_t Converter(const char* to, const char* from, bool& owned) {
+    owned = t_CacheGone;
+    if (owned) return iconv_open(to, from);
+    thread_local ConverterCache cache;
+    iconv_t& cd = std::string_view(to) == "UTF-8" ? cache.toUtf8 : cache.toCp932;
+    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(to, from);
+    // A fresh start: no shift state left from the last text.
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return cd;
+}
+
 bool Convert(const char* to, const char* from, std::string_view in, std::string& out, bool replace) {
     out.clear();
-    iconv_t cd = iconv_open(to, from);
+    bool owned = false;
+    iconv_t cd = Converter(to, from, owned);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         out.assign(in);
         return false;
@@ -48,7 +76,7 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string&
     size_t dstLeft = sizeof buf;
     iconv(cd, nullptr, nullptr, &dst, &dstLeft);
     out.append(buf, static_cast<size_t>(dst - buf));
-    iconv_close(cd);
+    if (owned) iconv_close(cd);
     return clean;
 }
 
