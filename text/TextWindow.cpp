@@ -1,0 +1,186 @@
+#include "text/TextWindow.h"
+
+#include <algorithm>
+
+#include "core/Input.h"
+#include "core/Log.h"
+#include "core/System.h"
+#include "layer/CellControl.h"
+#include "layer/LayerBase.h"
+#include "platform/Encoding.h"
+#include "script/Expression.h"
+#include "script/ScriptFile.h"
+#include "text/TextControl.h"
+
+namespace {
+
+// A definition number as an integer (truncated), kept within 32 bits.
+int32_t ToInt(int64_t fixedValue) {
+    const int64_t v = fixed::IntPart(fixedValue);
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Reads n numbers of the selected key as integers; the reader's group result
+// (0 all, 1 none, -1 cut short).
+int ReadInts(ZScriptFile& file, int32_t* out, int n) {
+    int64_t values[4] = {0, 0, 0, 0};
+    const int result = file.ReadDefNumbers(values, n);
+    if (result == 0)
+        for (int i = 0; i < n; ++i) out[i] = ToInt(values[i]);
+    return result;
+}
+
+}  // namespace
+
+void ZTextWindowState::SetLineGroups(int32_t line, int32_t cgGroup, int32_t cellGroup) {
+    if (line < 0) return;
+    const auto size = static_cast<std::size_t>(line) + 1;
+    if (m_LineCgGroups.size() < size) m_LineCgGroups.resize(size, -1);
+    if (m_LineCellGroups.size() < size) m_LineCellGroups.resize(size, -1);
+    m_LineCgGroups[static_cast<std::size_t>(line)] = cgGroup;
+    m_LineCellGroups[static_cast<std::size_t>(line)] = cellGroup;
+}
+
+int32_t ZTextWindowState::LineCgGroup(int32_t line) const {
+    return line >= 0 && static_cast<std::size_t>(line) < m_LineCgGroups.size()
+               ? m_LineCgGroups[static_cast<std::size_t>(line)]
+               : -1;
+}
+
+int32_t ZTextWindowState::LineCellGroup(int32_t line) const {
+    return line >= 0 && static_cast<std::size_t>(line) < m_LineCellGroups.size()
+               ? m_LineCellGroups[static_cast<std::size_t>(line)]
+               : -1;
+}
+
+void ReadTfcDefinition(ZScriptFile& definition, std::vector<int32_t>& roles, int32_t& textDrawNumber,
+                       int32_t& iconDrawNumber, bool textRequired) {
+    roles.clear();
+    textDrawNumber = -1;
+    iconDrawNumber = -1;
+    definition.SelectDefinition("#TFC");
+    int64_t value = 0;
+    for (int32_t drawNumber = 0; definition.NextDefNumber(value, 0); ++drawNumber) {
+        const int32_t role = ToInt(value);
+        if (role > 0 && std::find(roles.begin(), roles.end(), role) != roles.end()) {
+            const std::string& what =
+                role == cellrole::kText   ? JP("定義行#TFC で、２つ以上のテキストを割り当てています.")
+                : role == cellrole::kIcon ? JP("定義行#TFC で、２つ以上の制御アイコンを割り当てています.")
+                : role < cellrole::kFirstFunction ? JP("定義行#TFC で、２つ以上の制御ボタンを割り当てています.")
+                                                  : JP("定義行#TFC で、２つ以上の選択カーソルを割り当てています.");
+            LogLine(what);
+            break;
+        }
+        if (role == cellrole::kText) textDrawNumber = drawNumber;
+        if (role == cellrole::kIcon) iconDrawNumber = drawNumber;
+        roles.push_back(role);
+    }
+    if (textRequired && textDrawNumber < 0) LogLine(JP("定義行#TFC で、テキストを割り当てていません."));
+}
+
+void ReadTextWindowDefinition(ZScriptFile& definition, ZCellControl& cells, TextControl& text,
+                              ZTextWindowState& state, bool history) {
+    // The area: #TXA, else the whole screen.
+    int32_t area[4] = {0, 0, g_System.ScreenWidth, g_System.ScreenHeight};
+    definition.SelectDefinition("#TXA");
+    int32_t given[4];
+    const int areaResult = ReadInts(definition, given, 4);
+    if (areaResult == 0) std::copy(given, given + 4, area);
+    state.m_AreaX = area[0], state.m_AreaY = area[1], state.m_AreaWidth = area[2], state.m_AreaHeight = area[3];
+    text.SetTextArea(area[0], area[1], area[2], area[3], history);
+    if (areaResult < 0) return;
+
+    std::string tags;
+    definition.GetDefString("$TDF", tags, std::string());
+    if (!tags.empty()) text.SetDefaultTags(tags);
+
+    ZTextWindowHooks& hooks = TextWindowHooks();
+    definition.SelectDefinition("#TBP");
+    for (;;) {
+        int32_t group[4];
+        const int result = ReadInts(definition, group, 4);
+        if (result < 0) return;
+        if (result > 0) break;
+        hooks.SetAnime(cells, group[0], group[1]);
+        hooks.SetAnimePos(cells, group[0], group[2], group[3]);
+        hooks.ResumeAnime(cells, group[0]);
+    }
+
+    state.m_IconMode = 0;
+    int32_t pair[2];
+    definition.SelectDefinition("#TIF");
+    int result = ReadInts(definition, pair, 2);
+    if (result < 0) return;
+    if (result == 0) state.m_IconMode = 1, state.m_IconX = pair[0], state.m_IconY = pair[1];
+    definition.SelectDefinition("#TIM");
+    result = ReadInts(definition, pair, 2);
+    if (result < 0) return;
+    if (result == 0) state.m_IconMode = 2, state.m_IconWidth = pair[0], state.m_IconHeight = pair[1];
+
+    definition.SelectDefinition("#TIP");
+    int64_t anime = 0;
+    if (definition.NextDefNumber(anime, 0)) state.m_IconAnime[0] = ToInt(anime);
+    if (definition.NextDefNumber(anime, 0)) state.m_IconAnime[1] = ToInt(anime);
+
+    std::string colour;
+    definition.GetDefString("$THC", colour, "FFDEAD");
+    state.m_HistoryColour = ParseTextColour(colour);
+}
+
+// ---- the default services ---------------------------------------------------
+
+void ZTextWindowHooks::SetAnime(ZCellControl& cells, int32_t cell, int32_t id) {
+    if (cell >= 0 && cell < cells.CellCount()) cells.SetCellVisible(cell, id >= 0);
+}
+
+void ZTextWindowHooks::SetAnimePos(ZCellControl& cells, int32_t cell, int32_t x, int32_t y) {
+    if (cell >= 0 && cell < cells.CellCount()) cells.SetCellPos(cell, x, y);
+}
+
+void ZTextWindowHooks::ResumeAnime(ZCellControl&, int32_t) {}
+
+void ZTextWindowHooks::LoadButtons(ZCellControl&, ZScriptFile&, const std::vector<ZWindowButton>&,
+                                   const std::vector<int32_t>&, bool) {}
+
+void ZTextWindowHooks::ActivateButtons(ZCellControl&) {}
+
+int32_t ZTextWindowHooks::DecidedValue(ZCellControl&) {
+    if (!g_Input) return -1;
+    if (g_Input->IsLeftClick()) return -3;
+    if (g_Input->IsRightClick()) return -2;
+    return -1;
+}
+
+int32_t ZTextWindowHooks::ChangedButton(ZCellControl&) { return -1; }
+int32_t ZTextWindowHooks::FindButton(ZCellControl&, int32_t) { return -1; }
+bool ZTextWindowHooks::IsButtonOn(ZCellControl&, int32_t) { return false; }
+void ZTextWindowHooks::SetButtonOn(ZCellControl&, int32_t, bool) {}
+void ZTextWindowHooks::ShowButton(ZCellControl&, int32_t, bool) {}
+bool ZTextWindowHooks::SetChoiceButton(ZCellControl&, int32_t, const ZChoiceRect&) { return false; }
+
+void ZTextWindowHooks::PlayVoice(const std::string&) {}
+void ZTextWindowHooks::StopVoice() {}
+bool ZTextWindowHooks::IsVoicePlaying() { return false; }
+
+void ZTextWindowHooks::StartLayerEffects() {
+    if (g_LayerBase) g_LayerBase->StartLayerEffects();
+}
+
+void ZTextWindowHooks::EndLayerEffects() {
+    if (g_LayerBase) g_LayerBase->EndLayerEffects();
+}
+
+void ZTextWindowHooks::HideSystemHideLayers() {
+    if (g_LayerBase) g_LayerBase->HideSystemHideLayers();
+}
+
+void ZTextWindowHooks::ShowHelp() { g_System.Paths.OpenHelp(); }
+void ZTextWindowHooks::ShowHomePage() { g_System.Paths.OpenHomePage(); }
+
+namespace {
+ZTextWindowHooks g_DefaultHooks;
+ZTextWindowHooks* g_Hooks = nullptr;
+}  // namespace
+
+ZTextWindowHooks& TextWindowHooks() { return g_Hooks ? *g_Hooks : g_DefaultHooks; }
+void SetTextWindowHooks(ZTextWindowHooks* hooks) { g_Hooks = hooks; }
