@@ -9,6 +9,7 @@
 
 namespace {
 bool g_ShowWarning = false;
+bool g_StderrMirror = true;
 ScopedLogCapture* g_Capture = nullptr;
 
 constexpr std::size_t kMaxLineBytes = 511;
@@ -17,6 +18,7 @@ void OpenWindowFirst() { OpenDebugWindow(); }
 }  // namespace
 
 void SetLogShowWarning(bool on) { g_ShowWarning = on; }
+void SetLogStderrMirror(bool on) { g_StderrMirror = on; }
 bool IsLogShowWarning() { return g_ShowWarning; }
 
 void OpenDebugWindow() {
@@ -47,7 +49,7 @@ void DebugLine(const std::string& text) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     line = cp932::Cut(line, kMaxLineBytes);
     const std::string utf8 = vld::Cp932ToUtf8(line);
-    std::fprintf(stderr, "%s\n", utf8.c_str());
+    if (g_StderrMirror) std::fprintf(stderr, "%s\n", utf8.c_str());
     if (g_Capture) g_Capture->m_Lines.push_back(line);
     vld::DebugWindowAddLine(line, utf8);
 }

@@ -12,6 +12,10 @@
 void SetLogShowWarning(bool on);
 bool IsLogShowWarning();
 
+// The stderr copy of every line (on by default). Fuzz targets that log
+// millions of lines switch it off.
+void SetLogStderrMirror(bool on);
+
 // Hands one finished line to the debug window: one final LF removed, cut to
 // 511 bytes on a letter boundary. Dropped (but still mirrored to stderr) when
 // no debug window is open.

@@ -219,6 +219,9 @@ TEST_F(LogTest, LinesAreMirroredToStderrInUtf8) {
     LogWarning("hidden");
     DebugLine(JP("窓なし") + "\n");
     LogError("%s", JP("壊れた行").c_str());
+    SetLogStderrMirror(false);
+    LogError("quiet");
+    SetLogStderrMirror(true);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "窓なし\n【エラー】 壊れた行\n");
 }
