@@ -7,9 +7,13 @@
 #include "layer/DirtyTiles.h"
 #include "layer/ImageSpec.h"
 #include "layer/LayerBase.h"
+#include "layer/Layer.h"
 #include "layer/LayerContent.h"
 #include "script/ScriptRunner.h"
 #include "script/Variables.h"
+#include "text/FontSet.h"
+#include "text/MessageLog.h"
+#include "text/TextDraw.h"
 #include "platform/App.h"
 #include "platform/Encoding.h"
 #include "platform/MessageBox.h"
@@ -18,6 +22,21 @@
 #include "script/Variables.h"
 
 ZSystem g_System;
+
+namespace {
+// The text engine's renderer and font set, made by the start-up.
+ZTextDraw* g_TextRenderer = nullptr;
+ZZftFile* g_Fonts = nullptr;
+
+// A message-text line goes to the topmost message window.
+bool ShowMessage(const std::string& text, bool alreadyRead) {
+    ZLayer* window = g_LayerBase ? g_LayerBase->Peek(g_LayerBase->FindTopLayerOfKind(kKindMessage)) : nullptr;
+    if (!window) return false;
+    window->SetText(text, alreadyRead);
+    window->StartSelect();
+    return true;
+}
+}  // namespace
 
 std::string ZSystem::ProgramPath() {
     const auto& args = CAppInitializer::GetArguments();
@@ -45,9 +64,19 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
     g_Input = std::make_unique<ZInput>();
     // The cursor the script saw last is the one the input state returns to.
     g_Input->scriptCursorVisible = [this] { return CursorVisible; };
+    g_TextRenderer = new ZTextDraw;
+    g_TextRenderer->InstallAsMeasurer();
+    SetTextRenderQuality(Config.m_TextQuality);
     g_ScriptRunner = new ZScriptRunner;
     g_ScriptRunner->Services.isAnyLayerBusy = [] { return g_LayerBase->IsAnyLayerBusy(); };
+    g_ScriptRunner->Services.showMessage = &ShowMessage;
+    g_MessageLog = new ZMessageLog;
+    SetTextHistory(g_MessageLog);
+    g_Fonts = new ZZftFile;
+    SetFontSet(g_Fonts);
+    if (!Config.m_TextFont.empty()) g_Fonts->SetTextFont(Config.m_TextFont);
     g_VariableStore = new ZVariableStore;
+    for (const std::string& font : Paths.m_BitmapFonts) g_Fonts->AddLoad(font);
     if (IsLogShowWarning()) OpenDebugWindow();
     ReadVariableDeclarations(Paths, *g_VariableStore, Config.m_SerializeLog);
     g_LayerBase->ResizeScreenPlanes();
@@ -64,8 +93,16 @@ void ZSystem::SystemShutdown() {
     Config.SaveSettings(Paths.m_SettingsFile, Config.ScreenModeToWrite, Config.m_WindowLeft,
                         Config.m_WindowTop);
     g_Input.reset();
+    delete g_TextRenderer;
+    g_TextRenderer = nullptr;
     delete g_ScriptRunner;
     g_ScriptRunner = nullptr;
+    SetTextHistory(nullptr);
+    delete g_MessageLog;
+    g_MessageLog = nullptr;
+    SetFontSet(nullptr);
+    delete g_Fonts;
+    g_Fonts = nullptr;
     delete g_VariableStore;
     g_VariableStore = nullptr;
     delete g_LayerBase;

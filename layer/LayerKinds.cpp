@@ -4,8 +4,10 @@
 #include "layer/ImageContent.h"
 #include "layer/LayerContent.h"
 #include "layer/ZanFile.h"
+#include "text/ZtxFile.h"
 
 void RegisterLayerKinds() {
     SetContentFactory(kKindImage, &MakeImageContent);
     SetContentFactory(kKindAnime, &MakeZanFile);
+    SetContentFactory(kKindMessage, &MakeZtxFile);
 }

@@ -833,6 +833,16 @@ void TextControl::NextEvent() {
     if (m_Page[m_Current].m_Kind != ZTextEvent::kFinal) ++m_Cursor;
 }
 
+bool TextControl::DropFinalEvent() {
+    if (m_Page.empty() || m_Page.back().m_Kind != ZTextEvent::kFinal) return false;
+    m_Page.pop_back();
+    const int32_t count = static_cast<int32_t>(m_Page.size());
+    if (m_Cursor > count) m_Cursor = count;
+    if (m_Current >= count) m_Current = -1;
+    if (m_Next >= count) m_Next = -1;
+    return true;
+}
+
 const ZTextEvent& TextControl::CurrentEvent() const {
     return m_Current >= 0 && m_Current < static_cast<int32_t>(m_Page.size()) ? m_Page[m_Current] : m_WorkEvent;
 }

@@ -219,6 +219,9 @@ public:
     void SetText(std::string_view text, bool alreadyRead, bool history);
     void Clear();
     bool IsEmpty() const { return m_Page.empty(); }
+    // Removes a final event that ends the page, so that a text appended after
+    // it is reached by NextEvent; false when the page ends otherwise.
+    bool DropFinalEvent();
     void NextEvent();
     const ZTextEvent& CurrentEvent() const;
     const ZTextEvent& PeekEvent() const;
