@@ -10,6 +10,7 @@
 #include "layer/CellControl.h"
 #include "platform/ErrorLog.h"
 #include "script/ScriptFile.h"
+#include "text/FontSet.h"
 #include "tests/layer/LayerBaseFixture.h"
 
 namespace {
@@ -224,6 +225,32 @@ TEST_F(CgDefinition, AGroupCutShortAndBadRecords) {
             EXPECT_EQ(m_Cells.GetCg(0)->m_OffsetX, c.offsetX);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CgDefinition, BitmapFontsTakeTheirImagesFromTheCgKeys) {
+    Put("d/font.bmp", Bmp(8, 4, [](int x, int) { return x < 4 ? 0xFFFFFFu : 0x000000u; }));
+    InstallFontImagesLoader();
+    Put("d/f.zft", "$CGF = \"font.bmp\"\r\n#UNT = 0, 0, 2, 1\r\n#FTT = 1\r\n");
+    ASSERT_TRUE(m_File.Load("d/f.zft"));
+    ZBitmapFontSource source;
+    ReadFontDefinition(m_File, source);
+    SetFontImagesLoader(nullptr);
+    ASSERT_NE(source.m_FontImages, nullptr);
+    EXPECT_EQ(source.m_FontImages->ImageCount(), 2);
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(source.m_FontImages->GetCgSize(1, w, h));
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 4);
+    EXPECT_FALSE(source.m_FontImages->GetCgSize(2, w, h));
+    CSurface32 target(4, 4);
+    source.m_FontImages->BltCg(0, target, 0, 0);
+    EXPECT_EQ(target.GetPixel(3, 3) & 0x00FFFFFFu, 0xFFFFFFu);
+    source.m_FontImages->BltCg(1, target, 0, 0);
+    EXPECT_EQ(target.GetPixel(3, 3) & 0x00FFFFFFu, 0u);
 }
 
 }  // namespace

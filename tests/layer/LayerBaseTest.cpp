@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Input.h"
 #include "core/Serialize.h"
 #include "layer/Layer.h"
 #include "platform/ErrorLog.h"
@@ -188,6 +189,72 @@ TEST_F(LayerBase, TheLyrBlockRoundTripsAndALoadFadesToAnEmptyBlackScreen) {
     EXPECT_TRUE(other.Peek(4)->IsEmpty());
     EXPECT_EQ(Rgb(1, 1), 0u);
     g_LayerBase = m_Base.get();
+}
+
+}  // namespace
+
+namespace {
+
+class LayerBaseInput : public LayerBase {
+protected:
+    void SetUp() override {
+        LayerBase::SetUp();
+        g_Input = std::make_unique<ZInput>(&m_Device, &m_Clock);
+    }
+    void TearDown() override {
+        g_Input.reset();
+        LayerBase::TearDown();
+    }
+    void Frame(bool click = false) {
+        if (click) {
+            m_Device.FeedMouseButton(vld::kMouseLeft, true);
+            m_Device.FeedMouseButton(vld::kMouseLeft, false);
+        }
+        m_Clock.AdvanceMs(20);
+        g_Input->Poll();
+        m_Base->UpdateFrame();
+    }
+    vld::InputDevice m_Device;
+    vld::FakeClock m_Clock;
+};
+
+TEST_F(LayerBaseInput, HiddenLayersComeBackAtTheNextClickAndAMovieEndsAtOnce) {
+    m_Base->GetLayer(1)->LoadReady("<10*10:FF0000");
+    m_Base->GetLayer(2)->LoadReady("<10*10:00FF00");
+    m_Base->UpdateScreen();
+    Frame();
+    Frame();
+    m_Base->Peek(2)->Hide();  // hidden already: stays hidden after the click
+    m_Base->m_SystemHideLayer = {1, 2, 50, -4};
+    m_Base->HideSystemHideLayers();
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kClickWait);
+    Frame();
+    Frame();
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kClickWait);
+    EXPECT_FALSE(m_Base->Peek(1)->IsVisible());
+    EXPECT_EQ(Rgb(5, 5), 0u);
+    Frame(true);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    EXPECT_TRUE(m_Base->Peek(1)->IsVisible());
+    EXPECT_FALSE(m_Base->Peek(2)->IsVisible());
+    Frame();
+    EXPECT_EQ(Rgb(5, 5), 0xFF0000u);
+
+    // Numbers that are no layers still wait for a click.
+    m_Base->m_SystemHideLayer = {77};
+    m_Base->HideSystemHideLayers();
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kClickWait);
+    Frame(true);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+
+    // Until movies play, the movie state ends at the next frame with the
+    // layers drawn again.
+    m_Base->StartMovie("intro.mpg", 0, true);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kMovie);
+    EXPECT_EQ(Rgb(5, 5), 0u);
+    Frame();
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    EXPECT_EQ(Rgb(5, 5), 0xFF0000u);
 }
 
 }  // namespace
