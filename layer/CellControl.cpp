@@ -140,6 +140,7 @@ void ZCellControl::Reset() {
     m_Visible = true;
     m_DrawOrderOn = false;
     m_DrawOrder.clear();
+    m_ButtonState.Reset();
     m_ButtonsActive = false;
     m_FirstFrame = true;
     m_PressedButton = 0;
@@ -791,7 +792,8 @@ void ZCellControl::StepFade(int cell) {
 
 void ZCellControl::UpdateCells() {
     const int count = CellCount();
-    // Button input and the cells' animation steps come first once they exist.
+    Update();
+    for (int i = 0; i < count && i < CellCount(); ++i) AnimeStep(i);
     for (int i = 0; i < count && i < CellCount(); ++i) StepFade(i);
 }
 

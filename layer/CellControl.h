@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "layer/ButtonDef.h"
 #include "platform/Surface32.h"
 #include "text/TextControl.h"
 
@@ -238,7 +239,77 @@ public:
     bool IsFirstFrame() const { return m_FirstFrame; }
     bool AreButtonsActive() const { return m_ButtonsActive; }
 
+    // --- cell animations (layer/CellAnime.cpp) ---
+    // Every one checks the cell first (negative: logged, nothing done).
+    // A negative id removes the player (the cell shows nothing); otherwise the
+    // cell's player is set to the animation's label, stopped.
+    void SetAnime(int cell, int id);
+    // SetAnime unless the player already has this id.
+    void ChangeAnime(int cell, int id);
+    // Starts at once on a stopped player, else queued behind the running one.
+    void QueueAnime(int cell, int id);
+    // The offset added to every frame's reference point.
+    void SetAnimePos(int cell, int x, int y);
+    void ResumeAnime(int cell);
+    void StopAnime(int cell);
+    void PauseAnime(int cell);
+    bool IsAnimeRunning(int cell);
+    int GetAnimeId(int cell);
+    int64_t GetAnimeValue(int cell);
+    // One frame of one cell's animation.
+    void AnimeStep(int cell);
+    // The cell's player, or null (no growth, no message).
+    const ZAnimePlayer* GetAnimePlayer(int cell) const;
+
+    // --- buttons (layer/Button.cpp) ---
+    // Reads the button keys into the list's buttons and the options (reset
+    // first). 0, or 1 when a bad group ended the reading (what was read stays).
+    static int LoadButtonDefinitions(ZScriptFile& file, ZButtonDefList& list, ZButtonOption& options);
+    void SetButtonOption(const ZButtonOption& options) { m_ButtonOption = options; }
+    const ZButtonOption& ButtonOption() const { return m_ButtonOption; }
+    // The button sounds' set reads its keys from the file.
+    void LoadButtonSounds(ZScriptFile& file);
+    ZButtonSoundSet* ButtonSounds() const { return m_ButtonSounds.get(); }
+    // Makes the cell a button with a copy of the definition; null removes it.
+    void SetButton(int cell, const ZButtonDef* def);
+    void FreeButtons();
+    // Input on (state reset, focus follows the mouse at once) or off: 1;
+    // 0 and nothing done without any button.
+    int ActivateButtons(bool on);
+    int CountButtons() const;
+    // The cell of button n, or -1.
+    int FindButton(int n) const;
+    ZButtonDef* GetButton(int n) const;
+    void SetButtonOn(int n, bool on);
+    void EnableButton(int n, bool flag);
+    void ShowButton(int n, bool flag);
+    void SetButtonReturn(int n, bool flag);
+    void SetButtonPos(int n, int x, int y);
+    void SetButtonNeighbours(int n, int up, int down, int left, int right);
+    bool IsButtonOn(int n) const;
+    int GetGroupOnButton(int group) const;
+    int GetGroupChangedButton(int group) const;
+    const ZButtonState& ButtonState() const { return m_ButtonState; }
+    int PressedButton() const { return m_PressedButton; }
+    // The per-frame input step: focus, press, cancel, decision.
+    void Update();
+    // Redraws button n after a focus change and plays its hover sound.
+    void SetHandleButton(int n);
+    // Shows the button's state on its cell.
+    void RedrawButton(int cell);
+    // The hit area from an image: its size, or its size and shape.
+    void ButtonMapSize(int cell, int image);
+    void ButtonMapRegion(int cell, int image);
+    void MoveMouseToButton(int cell);
+
 private:
+    // Moves the focus; true when it changed (the numbers that lost and got it, -1 none).
+    bool UpdateFocus(int& lost, int& got);
+    void HandlePress(int focusCell);
+    void HandleCancel();
+    void _under_PlayButtonSound(int slot);
+    ZAnimePlayer* _under_Player(int cell) const;
+    void _under_DeletePlayer(int cell);
     friend void DrawCells(ZCellControl& control, CSurface32& screen, ZDirtyTiles& tiles);
 
     // The image with a message for a number out of range.
@@ -266,6 +337,9 @@ private:
     bool m_ButtonsActive = false;
     bool m_FirstFrame = true;
     int m_PressedButton = 0;
+    std::unique_ptr<ZButtonSoundSet> m_ButtonSounds;  // made by the installed maker when sounds are loaded
+    ZButtonOption m_ButtonOption;
+    ZButtonState m_ButtonState;
 };
 
 // Draws every visible cell of a visible control once per dirty rectangle, in
