@@ -78,17 +78,19 @@ protected:
     bool escaped = false;
 };
 
-TEST_F(ScriptAppTest, TheDemoWaitsForAClickCountsDownInItsCaptionAndEnds) {
+TEST_F(ScriptAppTest, TheDemoShowsTwoPagesCountsDownInItsCaptionAndEnds) {
     fs::copy(VLD_SOURCE_DIR "/demo", m_Dir / "demo", fs::copy_options::recursive);
-    const int frames = Run(m_Dir / "demo", {{20, [this] { Click(); }}});
+    // Each page of the message window is typed out well within 100 frames
+    // and then waits for its click.
+    const int frames = Run(m_Dir / "demo", {{100, [this] { Click(); }}, {200, [this] { Click(); }}});
     EXPECT_FALSE(escaped) << "the demo did not end by itself";
     EXPECT_EQ(hb->Window().captionUtf8, "Velandra デモ - おわり");
     for (const char* c : {"Velandra デモ", "Velandra デモ - クリックしました", "Velandra デモ - 3",
                           "Velandra デモ - 2", "Velandra デモ - 1"})
         EXPECT_TRUE(captions.count(c)) << c;
-    // A click, then five waits of one second at 50 frames a second.
-    EXPECT_GE(frames, 20 + 5 * 50 - 5);
-    EXPECT_LE(frames, 20 + 5 * 50 + 5);
+    // The second page's click, then five waits of one second at 50 frames a second.
+    EXPECT_GE(frames, 200 + 5 * 50 - 5);
+    EXPECT_LE(frames, 200 + 5 * 50 + 5);
     EXPECT_NE(ReadFile(m_Dir / "demo.INI").find("Game.DemoRuns=1\r\n"), std::string::npos);
     EXPECT_EQ(g_ScriptRunner, nullptr);
 }
