@@ -71,11 +71,11 @@ bool ZScriptRunner::Step() {
         if (command > 0) Dispatch(command, index);
         else if (command == script_line::kMessage) ShowTextLine(frame->LineText(index), alreadyRead);
         // Labels and lines the compiler rejected do nothing.
-        if (++linesRun >= kMaxLinesPerStep) {
+        if (++linesRun >= MaxLinesPerStep) {
             capped = true;
             if (!m_StepCapReported)
                 ReportError(JP("フレームの区切りの無いまま、ジャンプや呼び出しが続いています. ") +
-                            std::to_string(kMaxLinesPerStep) + JP(" 行でこのフレームを終えます."));
+                            std::to_string(MaxLinesPerStep) + JP(" 行でこのフレームを終えます."));
             if (ZScriptFile* now = m_FileStack.Running()) now->m_Break = true;
         }
     }

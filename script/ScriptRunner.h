@@ -103,6 +103,8 @@ public:
     bool m_BgmWait = false;
     bool m_VoiceWait = false;
     ZScriptServices Services;
+    // The bound on one step's lines (kMaxLinesPerStep; smaller for fuzzing).
+    int MaxLinesPerStep = kMaxLinesPerStep;
 
 private:
     void Dispatch(int command, int lineIndex);
