@@ -475,6 +475,18 @@ TEST_F(RunnerTest, SavedStateRestoresTheCallStackWithoutItsWaits) {
         EXPECT_EQ(runner->RunningFrame()->FileName(), "main.zsn");
         if (data != &damaged) delete data;
     }
+    // A count far beyond the blocks present: one frame, whose block is
+    // missing, so the script ends instead of running from nowhere.
+    ZSerialize huge;
+    huge.SetMode(true);
+    huge.Start("SFL", 0);
+    int32_t many = 1000000;
+    huge.Set(many, "ScriptFile_size");
+    huge.End();
+    NewRunner();
+    runner->LoadState(huge);
+    EXPECT_EQ(runner->FileStack().Depth(), 1u);
+    EXPECT_FALSE(Frame());
 }
 
 }  // namespace
