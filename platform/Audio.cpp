@@ -1,0 +1,884 @@
+#include "platform/Audio.h"
+
+#include <SDL.h>
+#include <fluidsynth.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/ErrorLog.h"
+#include "platform/Headless.h"
+#include "platform/Platform.h"
+#include "platform/SoundReader.h"
+
+namespace vld {
+namespace audio_detail {
+namespace {
+
+constexpr int kBlock = 64;                               // frames between gain steps
+constexpr int kStopTail = kAudioRate * 25 / 1000;        // the 25 ms ramp of a stop
+constexpr int64_t kMaxDecodedSamples = 48000LL * 60 * 10 * 2;  // ten minutes of stereo
+constexpr int kDeviceFrames = 1024;
+
+int64_t MsToFrames(int ms) { return ms <= 0 ? 1 : static_cast<int64_t>(ms) * kAudioRate / 1000; }
+
+// A level that goes linearly from `from` down to 0 over `total` frames.
+struct Ramp {
+    bool active = false;
+    float from = 1.0f;
+    int64_t total = 1;
+    int64_t done = 0;
+
+    float Level() const {
+        if (!active) return 1.0f;
+        if (done >= total) return 0.0f;
+        return from * (1.0f - static_cast<float>(done) / static_cast<float>(total));
+    }
+    void Start(int64_t frames) {
+        float now = Level();
+        active = true;
+        from = now;
+        total = std::max<int64_t>(1, frames);
+        done = 0;
+    }
+    void Step(int n) {
+        if (active && done < total) done = std::min<int64_t>(total, done + n);
+    }
+    bool Running() const { return active && done < total; }
+    void Clear() { active = false; }
+};
+
+}  // namespace
+
+// One sound in the mixer. Every member is touched only under the engine's lock.
+struct Voice {
+    virtual ~Voice() = default;
+    int line = 1;
+    bool playing = false;
+    bool loop = false;
+    float gain = 1.0f;
+    Ramp fade;
+    int tailLeft = 0;
+
+    virtual bool Loaded() const = 0;
+    // Back to the first frame, ready to play with the current loop flag.
+    virtual void Rewind() = 0;
+    // Up to frames stereo frames; fewer when the sound has ended.
+    virtual int Render(float* out, int frames) = 0;
+    // Decodes ahead (streams).
+    virtual void Refill() {}
+};
+
+namespace {
+
+// Linear interpolation from the source rate to the output rate. Source frames
+// come one at a time, already looped, so loop points are exact.
+struct ResampledVoice : Voice {
+    double step = 1.0;
+    double frac = 0.0;
+    float prev[2] = {0, 0};
+    float cur[2] = {0, 0};
+    bool prevValid = false;
+    bool curValid = false;
+    bool primed = false;
+
+    virtual bool NextFrame(float* f) = 0;
+    void ResetResampler(int rate) {
+        step = static_cast<double>(rate) / kAudioRate;
+        frac = 0.0;
+        primed = false;
+    }
+    int Render(float* out, int frames) override {
+        if (!primed) {
+            primed = true;
+            prevValid = NextFrame(prev);
+            curValid = prevValid && NextFrame(cur);
+            if (!curValid) cur[0] = cur[1] = 0;
+        }
+        for (int i = 0; i < frames; ++i) {
+            if (!prevValid) return i;
+            out[2 * i] = prev[0] + (cur[0] - prev[0]) * static_cast<float>(frac);
+            out[2 * i + 1] = prev[1] + (cur[1] - prev[1]) * static_cast<float>(frac);
+            frac += step;
+            while (frac >= 1.0) {
+                frac -= 1.0;
+                prev[0] = cur[0];
+                prev[1] = cur[1];
+                prevValid = curValid;
+                if (curValid) {
+                    curValid = NextFrame(cur);
+                    if (!curValid) cur[0] = cur[1] = 0;
+                }
+                if (!prevValid) break;
+            }
+        }
+        return frames;
+    }
+};
+
+struct Pcm {
+    int rate = 0;
+    int channels = 0;
+    int64_t frames = 0;
+    std::vector<float> samples;
+};
+
+struct PcmVoice : ResampledVoice {
+    std::shared_ptr<const Pcm> pcm;
+    int64_t pos = 0;
+
+    bool Loaded() const override { return pcm != nullptr; }
+    void Rewind() override {
+        pos = 0;
+        ResetResampler(pcm->rate);
+    }
+    bool NextFrame(float* f) override {
+        if (pos >= pcm->frames) {
+            if (!loop || pcm->frames == 0) return false;
+            pos = 0;
+        }
+        const float* s = pcm->samples.data() + pos * pcm->channels;
+        f[0] = s[0];
+        f[1] = pcm->channels > 1 ? s[1] : s[0];
+        ++pos;
+        return true;
+    }
+};
+
+struct StreamVoice : ResampledVoice {
+    std::unique_ptr<SoundReader> reader;
+    std::vector<float> buffer;  // decoded stereo frames not yet played
+    std::size_t readFrame = 0;
+    int64_t decodePos = 0;      // source frame the reader stands at
+    bool sourceEnded = false;
+    bool decodedSinceSeek = false;
+    int64_t loopStart = 0;
+    int64_t loopEnd = 0;
+    std::vector<float> scratch;
+
+    bool Loaded() const override { return reader != nullptr; }
+    std::size_t Buffered() const { return buffer.size() / 2 - readFrame; }
+
+    void Rewind() override {
+        buffer.clear();
+        readFrame = 0;
+        sourceEnded = !reader->Seek(0);
+        decodePos = 0;
+        decodedSinceSeek = false;
+        ResetResampler(reader->Rate());
+        Refill();
+    }
+    // Where a looping stream goes on: the loop start when a loop range is set
+    // and lies inside what was decoded, else the beginning.
+    void JumpBack() {
+        int64_t target = (loopEnd > 0 && loopStart < decodePos) ? loopStart : 0;
+        if (!decodedSinceSeek || !reader->Seek(target)) {
+            sourceEnded = true;  // nothing to loop over (or the seek failed)
+            return;
+        }
+        decodePos = target;
+        decodedSinceSeek = false;
+    }
+    void Refill() override {
+        if (!reader) return;
+        const std::size_t want = static_cast<std::size_t>(std::max(4096, reader->Rate() / 2));
+        const int ch = reader->Channels();
+        while (!sourceEnded && Buffered() < want) {
+            int n = 4096;
+            if (loop && loopEnd > 0) {
+                if (decodePos >= loopEnd) {
+                    JumpBack();
+                    continue;
+                }
+                n = static_cast<int>(std::min<int64_t>(n, loopEnd - decodePos));
+            }
+            scratch.resize(static_cast<std::size_t>(n) * ch);
+            int got = reader->Read(scratch.data(), n);
+            if (got <= 0) {
+                if (loop) JumpBack();
+                else sourceEnded = true;
+                continue;
+            }
+            decodedSinceSeek = true;
+            decodePos += got;
+            if (readFrame > 65536) {
+                buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(readFrame * 2));
+                readFrame = 0;
+            }
+            for (int i = 0; i < got; ++i) {
+                buffer.push_back(scratch[static_cast<std::size_t>(i) * ch]);
+                buffer.push_back(scratch[static_cast<std::size_t>(i) * ch + (ch > 1 ? 1 : 0)]);
+            }
+        }
+    }
+    bool NextFrame(float* f) override {
+        if (readFrame >= buffer.size() / 2) {
+            if (sourceEnded) return false;
+            f[0] = f[1] = 0;  // the refill fell behind: a moment of silence
+            return true;
+        }
+        f[0] = buffer[readFrame * 2];
+        f[1] = buffer[readFrame * 2 + 1];
+        ++readFrame;
+        return true;
+    }
+};
+
+void FluidLog(int level, const char* message, void*) {
+    if (level <= FLUID_ERR) CErrorLog::Write("Err. CMidiPlayer: %s", message ? message : "");
+}
+
+struct MidiVoice : Voice {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_player_t* player = nullptr;
+    std::vector<uint8_t> bytes;
+    std::vector<float> left, right;
+
+    MidiVoice() {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            fluid_set_log_function(FLUID_PANIC, FluidLog, nullptr);
+            fluid_set_log_function(FLUID_ERR, FluidLog, nullptr);
+            fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+            fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+            fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+        });
+        line = 2;
+        settings = new_fluid_settings();
+        fluid_settings_setnum(settings, "synth.sample-rate", kAudioRate);
+        fluid_settings_setstr(settings, "player.timing-source", "sample");
+        fluid_settings_setint(settings, "synth.lock-memory", 0);
+        synth = new_fluid_synth(settings);
+        std::string font = FindSoundFont();
+        if (synth && !font.empty() && fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED)
+            CErrorLog::Write("Err. CMidiPlayer::Open: SoundFont %s", font.c_str());
+    }
+    ~MidiVoice() override {
+        if (player) delete_fluid_player(player);
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+    }
+    bool Loaded() const override { return synth != nullptr && !bytes.empty(); }
+    void Rewind() override {
+        if (player) {
+            fluid_player_stop(player);
+            delete_fluid_player(player);
+            player = nullptr;
+        }
+        fluid_synth_system_reset(synth);
+        player = new_fluid_player(synth);
+        if (!player) return;
+        if (fluid_player_add_mem(player, bytes.data(), bytes.size()) != FLUID_OK) {
+            delete_fluid_player(player);
+            player = nullptr;
+            return;
+        }
+        fluid_player_set_loop(player, loop ? -1 : 1);
+        fluid_player_play(player);
+    }
+    int Render(float* out, int frames) override {
+        if (!player) return 0;
+        // After a stop the last notes ring out through the ramp.
+        if (playing && fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) return 0;
+        left.resize(frames);
+        right.resize(frames);
+        fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+        for (int i = 0; i < frames; ++i) {
+            out[2 * i] = left[i];
+            out[2 * i + 1] = right[i];
+        }
+        return frames;
+    }
+};
+
+struct Line {
+    int volume = 65535;
+    int balance = 0;
+    bool mute = false;
+    int storedVolume = 65535;
+    bool storedMute = false;
+    Ramp fade;
+    float Gain() const { return mute ? 0.0f : static_cast<float>(volume) / 65535.0f * fade.Level(); }
+};
+
+class Engine {
+public:
+    static Engine& Get() {
+        // Never destroyed: the device callback and the refill thread may
+        // still run while the program exits.
+        static Engine* engine = new Engine;
+        return *engine;
+    }
+
+    std::mutex mu;
+    std::vector<Voice*> voices;
+    Line lines[CAudioMixer::kLines];
+    SoundFileLoader loader;
+    bool capture = false;
+    std::vector<float> captured;
+
+    void Add(Voice* v) {
+        std::lock_guard<std::mutex> lock(mu);
+        StartLocked();
+        voices.push_back(v);
+    }
+    void Remove(Voice* v) {
+        std::lock_guard<std::mutex> lock(mu);
+        voices.erase(std::remove(voices.begin(), voices.end(), v), voices.end());
+    }
+    bool HasDevice() {
+        std::lock_guard<std::mutex> lock(mu);
+        StartLocked();
+        return m_Device != 0;
+    }
+
+    // Brings the clocked mixer up to the clock. Called with the lock held.
+    void SyncLocked() {
+        StartLocked();
+        if (m_Device != 0) return;
+        Clock& clock = HasBackend() ? GetBackend().GetClock() : m_Steady;
+        int64_t now = clock.NowNs();
+        if (&clock != m_Clock || now < m_BaseNs) {
+            m_Clock = &clock;  // a new clock (a new backend): start counting from here
+            m_BaseNs = now;
+            m_Rendered = 0;
+            return;
+        }
+        int64_t d = now - m_BaseNs;
+        int64_t due = d / 1000000000 * kAudioRate + d % 1000000000 * kAudioRate / 1000000000;
+        int64_t frames = due - m_Rendered;
+        m_Rendered = due;
+        if (frames <= 0) return;
+        if (!capture && !AnyActive()) {
+            for (Line& l : lines) l.fade.Step(static_cast<int>(std::min<int64_t>(frames, INT32_MAX)));
+            return;
+        }
+        std::vector<float> chunk(2 * kDeviceFrames);
+        while (frames > 0) {
+            int n = static_cast<int>(std::min<int64_t>(frames, kDeviceFrames));
+            for (Voice* v : voices)
+                if (v->playing) v->Refill();
+            Mix(chunk.data(), n);
+            if (capture) captured.insert(captured.end(), chunk.begin(), chunk.begin() + 2 * n);
+            frames -= n;
+        }
+    }
+
+    // Mixes frames stereo frames into out. Called with the lock held.
+    void Mix(float* out, int frames) {
+        std::memset(out, 0, sizeof(float) * 2 * frames);
+        float tmp[2 * kBlock];
+        for (int start = 0; start < frames; start += kBlock) {
+            int n = std::min(kBlock, frames - start);
+            float lineFrom[CAudioMixer::kLines], lineTo[CAudioMixer::kLines];
+            for (int i = 0; i < CAudioMixer::kLines; ++i) {
+                lineFrom[i] = lines[i].Gain();
+                lines[i].fade.Step(n);
+                lineTo[i] = lines[i].Gain();
+            }
+            for (Voice* v : voices) {
+                if (!v->playing && v->tailLeft == 0) continue;
+                float g0 = v->gain * v->fade.Level() * (v->tailLeft > 0 ? float(v->tailLeft) / kStopTail : 1.0f) *
+                           lineFrom[v->line] * lineFrom[0];
+                int got = v->Render(tmp, n);
+                v->fade.Step(n);
+                if (v->tailLeft > 0) v->tailLeft = std::max(0, v->tailLeft - n);
+                float g1 = v->gain * v->fade.Level() * (v->tailLeft > 0 ? float(v->tailLeft) / kStopTail : v->playing ? 1.0f : 0.0f) *
+                           lineTo[v->line] * lineTo[0];
+                float* o = out + 2 * start;
+                for (int i = 0; i < got; ++i) {
+                    float g = g0 + (g1 - g0) * (static_cast<float>(i) / n);
+                    o[2 * i] += tmp[2 * i] * g;
+                    o[2 * i + 1] += tmp[2 * i + 1] * g;
+                }
+                if (got < n) {
+                    v->playing = false;
+                    v->tailLeft = 0;
+                }
+            }
+        }
+        for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    }
+
+private:
+    bool AnyActive() const {
+        for (const Voice* v : voices)
+            if (v->playing || v->tailLeft > 0) return true;
+        return false;
+    }
+
+    void StartLocked() {
+        if (m_Started) return;
+        m_Started = true;
+        if (!HasBackend() || dynamic_cast<HeadlessBackend*>(&GetBackend())) return;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            CErrorLog::Write("Err. CAudioMixer: no audio (%s)", SDL_GetError());
+            return;
+        }
+        SDL_AudioSpec want{}, have{};
+        want.freq = kAudioRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = kDeviceFrames;
+        want.callback = [](void* user, Uint8* stream, int len) {
+            auto* e = static_cast<Engine*>(user);
+            std::lock_guard<std::mutex> lock(e->mu);
+            e->Mix(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
+        };
+        want.userdata = this;
+        m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (m_Device == 0) {
+            CErrorLog::Write("Err. CAudioMixer: no audio device (%s)", SDL_GetError());
+            return;
+        }
+        std::thread([this] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::lock_guard<std::mutex> lock(mu);
+                for (Voice* v : voices)
+                    if (v->playing) v->Refill();
+            }
+        }).detach();
+        SDL_PauseAudioDevice(m_Device, 0);
+    }
+
+    bool m_Started = false;
+    SDL_AudioDeviceID m_Device = 0;
+    SteadyClock m_Steady;
+    Clock* m_Clock = nullptr;
+    int64_t m_BaseNs = 0;
+    int64_t m_Rendered = 0;
+};
+
+// Decoded sounds shared by name while any sound holds them.
+std::mutex g_CacheMutex;
+std::map<std::string, std::weak_ptr<const Pcm>> g_Cache;
+
+bool LoadBytes(const char* who, const std::string& name, std::vector<uint8_t>& bytes) {
+    SoundFileLoader loader;
+    {
+        std::lock_guard<std::mutex> lock(Engine::Get().mu);
+        loader = Engine::Get().loader;
+    }
+    if (!loader) {
+        CErrorLog::Write("Err. %s(%s): no file loader", who, name.c_str());
+        return false;
+    }
+    if (!loader(name, bytes)) {
+        CErrorLog::Write("Err. %s(%s): cannot read the file", who, name.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const Pcm> DecodeWhole(const std::string& name) {
+    {
+        std::lock_guard<std::mutex> lock(g_CacheMutex);
+        auto it = g_Cache.find(name);
+        if (it != g_Cache.end()) {
+            if (auto p = it->second.lock()) return p;
+            g_Cache.erase(it);
+        }
+    }
+    std::vector<uint8_t> bytes;
+    if (!LoadBytes("CSound::Load", name, bytes)) return nullptr;
+    std::string error;
+    auto reader = OpenSoundReader(std::move(bytes), name, &error);
+    if (!reader) {
+        CErrorLog::Write("Err. CSound::Load(%s): %s", name.c_str(), error.c_str());
+        return nullptr;
+    }
+    auto pcm = std::make_shared<Pcm>();
+    pcm->rate = reader->Rate();
+    pcm->channels = reader->Channels();
+    const int chunk = 8192;
+    std::vector<float> buf(static_cast<std::size_t>(chunk) * pcm->channels);
+    for (;;) {
+        int got = reader->Read(buf.data(), chunk);
+        if (got <= 0) break;
+        if (static_cast<int64_t>(pcm->samples.size()) + got * pcm->channels > kMaxDecodedSamples) {
+            CErrorLog::Write("Err. CSound::Load(%s): sound too long", name.c_str());
+            return nullptr;
+        }
+        pcm->samples.insert(pcm->samples.end(), buf.begin(), buf.begin() + got * pcm->channels);
+    }
+    pcm->frames = static_cast<int64_t>(pcm->samples.size()) / pcm->channels;
+    std::lock_guard<std::mutex> lock(g_CacheMutex);
+    g_Cache[name] = pcm;
+    return pcm;
+}
+
+}  // namespace
+}  // namespace audio_detail
+
+using audio_detail::Engine;
+
+void SetSoundFileLoader(SoundFileLoader loader) {
+    std::lock_guard<std::mutex> lock(Engine::Get().mu);
+    Engine::Get().loader = std::move(loader);
+}
+
+bool HasSoundFileLoader() {
+    std::lock_guard<std::mutex> lock(Engine::Get().mu);
+    return static_cast<bool>(Engine::Get().loader);
+}
+
+void SyncAudio() {
+    std::lock_guard<std::mutex> lock(Engine::Get().mu);
+    Engine::Get().SyncLocked();
+}
+
+bool HasAudioDevice() { return Engine::Get().HasDevice(); }
+
+void SetAudioCapture(bool on) {
+    std::lock_guard<std::mutex> lock(Engine::Get().mu);
+    Engine::Get().SyncLocked();
+    Engine::Get().capture = on;
+    if (!on) Engine::Get().captured.clear();
+}
+
+std::vector<float> TakeAudioCapture() {
+    std::lock_guard<std::mutex> lock(Engine::Get().mu);
+    Engine::Get().SyncLocked();
+    std::vector<float> out;
+    out.swap(Engine::Get().captured);
+    return out;
+}
+
+int PlayingVoiceCount() {
+    std::lock_guard<std::mutex> lock(Engine::Get().mu);
+    Engine::Get().SyncLocked();
+    int n = 0;
+    for (auto* v : Engine::Get().voices) n += v->playing ? 1 : 0;
+    return n;
+}
+
+float CentibelToGain(int centibels) {
+    if (centibels <= -10000) return 0.0f;
+    if (centibels >= 0) return 1.0f;
+    return std::pow(10.0f, static_cast<float>(centibels) / 2000.0f);
+}
+
+std::string FindSoundFont() {
+    static const char* const kFonts[] = {
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf3/FluidR3_GM.sf3",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/sounds/sf2/default-GM.sf2",
+    };
+    for (const char* f : kFonts) {
+        struct stat st{};
+        if (stat(f, &st) == 0 && S_ISREG(st.st_mode)) return f;
+    }
+    return "";
+}
+
+// --- CSoundBase ---
+
+#define VLD_AUDIO_LOCK                                          \
+    Engine& engine = Engine::Get();                             \
+    std::lock_guard<std::mutex> lock(engine.mu);                \
+    engine.SyncLocked()
+
+CSoundBase::CSoundBase() = default;
+
+CSoundBase::~CSoundBase() { Detach(); }
+
+void CSoundBase::Attach(std::unique_ptr<audio_detail::Voice> voice) {
+    Detach();
+    voice->gain = CentibelToGain(m_Volume);
+    voice->loop = m_Loop;
+    m_Voice = voice.release();
+    Engine::Get().Add(m_Voice);
+}
+
+void CSoundBase::Detach() {
+    if (!m_Voice) return;
+    Engine::Get().Remove(m_Voice);
+    delete m_Voice;
+    m_Voice = nullptr;
+}
+
+bool CSoundBase::IsLoaded() const { return m_Voice != nullptr; }
+
+void CSoundBase::SetLoop(bool loop) {
+    m_Loop = loop;
+    if (!m_Voice) return;
+    VLD_AUDIO_LOCK;
+    m_Voice->loop = loop;
+}
+
+bool CSoundBase::Play() {
+    if (!m_Voice) return false;
+    VLD_AUDIO_LOCK;
+    m_Voice->loop = m_Loop;
+    m_Voice->tailLeft = 0;
+    m_Voice->fade.Clear();
+    m_Voice->Rewind();
+    m_Voice->playing = true;
+    return true;
+}
+
+void CSoundBase::Stop() {
+    if (!m_Voice) return;
+    VLD_AUDIO_LOCK;
+    if (m_Voice->playing) m_Voice->tailLeft = audio_detail::kStopTail;
+    m_Voice->playing = false;
+}
+
+bool CSoundBase::IsPlay() {
+    if (!m_Voice) return false;
+    VLD_AUDIO_LOCK;
+    return m_Voice->playing;
+}
+
+void CSoundBase::SetVolume(int centibels) {
+    m_Volume = std::clamp(centibels, -10000, 0);
+    if (!m_Voice) return;
+    VLD_AUDIO_LOCK;
+    m_Voice->gain = CentibelToGain(m_Volume);
+}
+
+void CSoundBase::FadeOut(int ms) {
+    if (!m_Voice) return;
+    VLD_AUDIO_LOCK;
+    m_Voice->fade.Start(audio_detail::MsToFrames(ms));
+}
+
+bool CSoundBase::IsFading() {
+    if (!m_Voice) return false;
+    VLD_AUDIO_LOCK;
+    return m_Voice->fade.Running();
+}
+
+void CSoundBase::StopFade() {
+    if (!m_Voice) return;
+    VLD_AUDIO_LOCK;
+    m_Voice->fade.Clear();
+}
+
+// --- CSound ---
+
+bool CSound::Load(const std::string& name) {
+    Release();
+    auto pcm = audio_detail::DecodeWhole(name);
+    if (!pcm) return false;
+    auto v = std::make_unique<audio_detail::PcmVoice>();
+    v->pcm = std::move(pcm);
+    v->Rewind();
+    Attach(std::move(v));
+    return true;
+}
+
+void CSound::Release() { Detach(); }
+
+// --- CStreamSound ---
+
+bool CStreamSound::Open(const std::string& name) {
+    Close();
+    std::vector<uint8_t> bytes;
+    if (!audio_detail::LoadBytes("CStreamSound::Open", name, bytes)) return false;
+    std::string error;
+    auto reader = OpenSoundReader(std::move(bytes), name, &error);
+    if (!reader) {
+        CErrorLog::Write("Err. CStreamSound::Open(%s): %s", name.c_str(), error.c_str());
+        return false;
+    }
+    auto v = std::make_unique<audio_detail::StreamVoice>();
+    v->reader = std::move(reader);
+    v->loopStart = m_LoopStart;
+    v->loopEnd = m_LoopEnd;
+    Attach(std::move(v));
+    return true;
+}
+
+void CStreamSound::Close() {
+    Detach();
+    m_LoopStart = m_LoopEnd = 0;
+}
+
+void CStreamSound::SetLoopRange(int64_t start, int64_t end) {
+    m_LoopStart = std::max<int64_t>(0, start);
+    m_LoopEnd = std::max<int64_t>(0, end);
+    if (m_LoopEnd <= m_LoopStart) m_LoopStart = m_LoopEnd = 0;  // an empty range loops the whole file
+    if (!m_Voice) return;
+    VLD_AUDIO_LOCK;
+    auto* s = static_cast<audio_detail::StreamVoice*>(m_Voice);
+    s->loopStart = m_LoopStart;
+    s->loopEnd = m_LoopEnd;
+}
+
+// --- CSoundFader ---
+
+void CSoundFader::Reset() {
+    if (!m_Target) return;
+    m_Target->StopFade();
+    m_Target->SetVolume(m_Volume);
+}
+
+void CSoundFader::FadeOut(int ms) {
+    if (m_Target) m_Target->FadeOut(ms);
+}
+
+bool CSoundFader::IsFading() { return m_Target && m_Target->IsFading(); }
+
+// --- CAudioMixer and CMixerFader ---
+
+namespace {
+bool GoodLine(int line) { return line >= 0 && line < CAudioMixer::kLines; }
+}  // namespace
+
+bool CAudioMixer::GetVolume(int line, int& volume, int& balance) {
+    if (!GoodLine(line)) return false;
+    VLD_AUDIO_LOCK;
+    const auto& l = engine.lines[line];
+    volume = static_cast<int>(std::lround(l.volume * l.fade.Level()));
+    balance = l.balance;
+    return true;
+}
+
+bool CAudioMixer::SetVolume(int line, int volume, int balance) {
+    if (!GoodLine(line)) return false;
+    VLD_AUDIO_LOCK;
+    auto& l = engine.lines[line];
+    l.volume = std::clamp(volume, 0, 65535);
+    l.balance = std::clamp(balance, -32768, 32767);
+    return true;
+}
+
+bool CAudioMixer::GetMute(int line, bool& mute) {
+    if (!GoodLine(line)) return false;
+    VLD_AUDIO_LOCK;
+    mute = engine.lines[line].mute;
+    return true;
+}
+
+bool CAudioMixer::SetMute(int line, bool mute) {
+    if (!GoodLine(line)) return false;
+    VLD_AUDIO_LOCK;
+    engine.lines[line].mute = mute;
+    return true;
+}
+
+void CAudioMixer::StoreVolumes() {
+    VLD_AUDIO_LOCK;
+    for (auto& l : engine.lines) l.storedVolume = l.volume;
+}
+
+void CAudioMixer::StoreMutes() {
+    VLD_AUDIO_LOCK;
+    for (auto& l : engine.lines) l.storedMute = l.mute;
+}
+
+void CMixerFader::Reset(int line) {
+    if (!GoodLine(line)) return;
+    VLD_AUDIO_LOCK;
+    auto& l = engine.lines[line];
+    l.fade.Clear();
+    l.volume = l.storedVolume;
+}
+
+void CMixerFader::FadeOut(int line, int ms) {
+    if (!GoodLine(line)) return;
+    VLD_AUDIO_LOCK;
+    engine.lines[line].fade.Start(audio_detail::MsToFrames(ms));
+}
+
+bool CMixerFader::IsFading(int line) {
+    if (!GoodLine(line)) return false;
+    VLD_AUDIO_LOCK;
+    return engine.lines[line].fade.Running();
+}
+
+// --- CMidiPlayer ---
+
+CMidiPlayer::CMidiPlayer() = default;
+
+CMidiPlayer::~CMidiPlayer() { Close(); }
+
+bool CMidiPlayer::Open(const std::string& name) {
+    Close();
+    std::vector<uint8_t> bytes;
+    if (!audio_detail::LoadBytes("CMidiPlayer::Open", name, bytes)) return false;
+    // A standard MIDI file: a six-byte header chunk and a track chunk after it.
+    bool midi = bytes.size() >= 22 && std::memcmp(bytes.data(), "MThd\0\0\0\x06", 8) == 0 &&
+                std::memcmp(bytes.data() + 14, "MTrk", 4) == 0;
+    if (!midi) {
+        CErrorLog::Write("Err. CMidiPlayer::Open(%s): not a MIDI file", name.c_str());
+        return false;
+    }
+    auto v = std::make_unique<audio_detail::MidiVoice>();
+    if (!v->synth) {
+        CErrorLog::Write("Err. CMidiPlayer::Open(%s): no synthesizer", name.c_str());
+        return false;
+    }
+    v->bytes = std::move(bytes);
+    m_Voice = v.release();
+    Engine::Get().Add(m_Voice);
+    return true;
+}
+
+void CMidiPlayer::Close() {
+    if (!m_Voice) return;
+    Engine::Get().Remove(m_Voice);
+    delete m_Voice;
+    m_Voice = nullptr;
+}
+
+bool CMidiPlayer::Play() {
+    if (!m_Voice) return false;
+    VLD_AUDIO_LOCK;
+    m_Voice->loop = m_Loop;
+    m_Voice->tailLeft = 0;
+    m_Voice->Rewind();
+    m_Voice->playing = static_cast<audio_detail::MidiVoice*>(m_Voice)->player != nullptr;
+    return m_Voice->playing;
+}
+
+void CMidiPlayer::Stop() {
+    if (!m_Voice) return;
+    VLD_AUDIO_LOCK;
+    if (m_Voice->playing) m_Voice->tailLeft = audio_detail::kStopTail;
+    m_Voice->playing = false;
+}
+
+bool CMidiPlayer::IsPlay() {
+    if (!m_Voice) return false;
+    VLD_AUDIO_LOCK;
+    return m_Voice->playing;
+}
+
+// --- CCdPlayer ---
+
+bool CCdPlayer::Open(const std::string& drive) {
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        CErrorLog::Write("Err. CCdPlayer::Open(%s): CD audio is not supported", drive.c_str());
+    }
+    m_Open = false;
+    return false;
+}
+
+bool CCdPlayer::Play(int) { return false; }
+
+// --- CTimer ---
+
+namespace {
+int64_t NowMs() {
+    if (HasBackend()) return GetBackend().GetClock().NowMs();
+    static SteadyClock steady;
+    return steady.NowMs();
+}
+}  // namespace
+
+void CTimer::Restart() { m_StartMs = NowMs(); }
+
+int64_t CTimer::GetMs() const { return NowMs() - m_StartMs; }
+
+}  // namespace vld

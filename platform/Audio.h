@@ -1,0 +1,216 @@
+// The kit's sound services over one in-process mixer.
+//
+// Every sound is a voice of one mixer that renders float stereo at 44100 Hz:
+// on the SDL audio callback when a device is open, otherwise ("clocked") as
+// the backend's clock moves, so play positions advance in real time without a
+// device and, under the headless backend, exactly as the test advances its
+// fake clock. Four mixer lines (0 master, 1 wave, 2 MIDI, 3 CD) are gain
+// stages inside the mixer; the desktop's own volume is never touched.
+// Volumes of sounds are hundredths of a decibel: 0 full, -10000 silent.
+//
+// Files are read through a loader the engine installs (SetSoundFileLoader),
+// so sounds come from folders, archives and built-in files alike.
+//
+// Streams (CStreamSound) decode on a refill thread every 50 ms while a device
+// is open, and just before mixing when clocked; loop ranges are exact in the
+// file's own sample frames, applied before resampling.
+//
+// Tests: under the headless backend call vld::SyncAudio() after advancing the
+// clock (every sound query also does), and SetAudioCapture(true) to collect
+// the mixed output with TakeAudioCapture().
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vld {
+
+constexpr int kAudioRate = 44100;
+
+// Reads a whole data file by name; false when it cannot be read.
+using SoundFileLoader = std::function<bool(const std::string& name, std::vector<uint8_t>& out)>;
+void SetSoundFileLoader(SoundFileLoader loader);
+bool HasSoundFileLoader();
+
+// Renders what the clock has moved on since the last call (clocked mode only).
+void SyncAudio();
+// Whether a real output device is open.
+bool HasAudioDevice();
+// Collects mixed output (interleaved stereo floats) while on (clocked mode).
+void SetAudioCapture(bool on);
+std::vector<float> TakeAudioCapture();
+// Number of voices that are playing now (for tests).
+int PlayingVoiceCount();
+
+// Volume in hundredths of a decibel to a linear gain (-10000 or less: 0).
+float CentibelToGain(int centibels);
+
+// The SoundFont used for MIDI: the first of Debian's standard files that
+// exists (FluidR3_GM, then TimGM6mb); "" when none does.
+std::string FindSoundFont();
+
+namespace audio_detail {
+struct Voice;
+}
+
+// What the in-memory sound and the stream share: play state, volume, fade.
+class CSoundBase {
+public:
+    CSoundBase(const CSoundBase&) = delete;
+    CSoundBase& operator=(const CSoundBase&) = delete;
+    virtual ~CSoundBase();
+
+    void SetLoop(bool loop);
+    bool Play();
+    // Stops (a 25 ms ramp, so no click) and rewinds.
+    void Stop();
+    bool IsPlay();
+    // Hundredths of a decibel.
+    void SetVolume(int centibels);
+    int GetVolume() const { return m_Volume; }
+    // Fades the level down to silence over ms; the sound keeps playing
+    // silently until it is stopped. IsFading is true until the fade ends.
+    void FadeOut(int ms);
+    bool IsFading();
+    // Ends a fade and gives the sound its volume back.
+    void StopFade();
+    bool IsLoaded() const;
+
+protected:
+    CSoundBase();
+    void Attach(std::unique_ptr<audio_detail::Voice> voice);
+    void Detach();
+    audio_detail::Voice* m_Voice = nullptr;
+    int m_Volume = 0;
+    bool m_Loop = false;
+};
+
+// A sound decoded whole into memory. Sounds loaded from the same name share
+// one decoded buffer.
+class CSound : public CSoundBase {
+public:
+    CSound() = default;
+    ~CSound() override = default;
+    bool Load(const std::string& name);
+    void Release();
+};
+
+// A sound decoded as it plays.
+class CStreamSound : public CSoundBase {
+public:
+    CStreamSound() = default;
+    ~CStreamSound() override = default;
+    bool Open(const std::string& name);
+    void Close();
+    // Loop range in the file's sample frames: a looping stream plays from the
+    // start up to end, then repeats start .. end; end 0 repeats the whole file.
+    void SetLoopRange(int64_t start, int64_t end);
+    int64_t LoopStart() const { return m_LoopStart; }
+    int64_t LoopEnd() const { return m_LoopEnd; }
+
+private:
+    int64_t m_LoopStart = 0;
+    int64_t m_LoopEnd = 0;
+};
+
+// Sets and fades the volume of one sound.
+class CSoundFader {
+public:
+    void SetTarget(CSoundBase* sound) { m_Target = sound; }
+    CSoundBase* GetTarget() const { return m_Target; }
+    void SetVolume(int centibels) { m_Volume = centibels; }
+    int GetVolume() const { return m_Volume; }
+    // Stops fading and gives the target the fader's volume.
+    void Reset();
+    void FadeOut(int ms);
+    bool IsFading();
+
+private:
+    CSoundBase* m_Target = nullptr;
+    int m_Volume = 0;
+};
+
+// The mixer lines, as the volume dialog sees them: volume 0..65535 with a
+// balance (-32768 left .. 32767 right), a mute flag, and stored values that
+// the line faders restore.
+class CAudioMixer {
+public:
+    static constexpr int kLines = 4;
+    bool GetVolume(int line, int& volume, int& balance);
+    bool SetVolume(int line, int volume, int balance);
+    bool GetMute(int line, bool& mute);
+    bool SetMute(int line, bool mute);
+    void StoreVolumes();
+    void StoreMutes();
+};
+
+// Fades a mixer line down and restores it.
+class CMixerFader {
+public:
+    // Stops the line's fade and restores its stored volume.
+    void Reset(int line);
+    void FadeOut(int line, int ms);
+    bool IsFading(int line);
+};
+
+// MIDI files rendered by FluidSynth inside the mixer, on the MIDI line.
+class CMidiPlayer {
+public:
+    CMidiPlayer();
+    ~CMidiPlayer();
+    CMidiPlayer(const CMidiPlayer&) = delete;
+    CMidiPlayer& operator=(const CMidiPlayer&) = delete;
+    bool Open(const std::string& name);
+    void Close();
+    void SetLoop(bool loop) { m_Loop = loop; }
+    bool Play();
+    void Stop();
+    bool IsPlay();
+    bool IsOpen() const { return m_Voice != nullptr; }
+
+private:
+    audio_detail::Voice* m_Voice = nullptr;
+    bool m_Loop = false;
+};
+
+// CD audio. This player has no drive support: Open always fails, so music
+// named by a track number comes from the game's Track/ files.
+class CCdPlayer {
+public:
+    bool Open(const std::string& drive);
+    void Close() { m_Open = false; }
+    bool IsOpen() const { return m_Open; }
+    void SetLoopMode(bool loop) { m_Loop = loop; }
+    bool Play(int track);
+    void Stop() {}
+    bool IsPlay() { return false; }
+
+private:
+    bool m_Open = false;
+    bool m_Loop = false;
+};
+
+// Millisecond timer on the backend's clock.
+class CTimer {
+public:
+    CTimer() { Restart(); }
+    void Restart();
+    int64_t GetMs() const;
+
+private:
+    int64_t m_StartMs = 0;
+};
+
+}  // namespace vld
+
+using vld::CAudioMixer;
+using vld::CCdPlayer;
+using vld::CMidiPlayer;
+using vld::CMixerFader;
+using vld::CSound;
+using vld::CSoundBase;
+using vld::CSoundFader;
+using vld::CStreamSound;
+using vld::CTimer;
