@@ -4,10 +4,6 @@
 #include "layer/CellControl.h"
 #include "layer/ImageSpec.h"
 
-// The animation operations (SetAnime, QueueAnime, SetAnimePos, ...) reach the
-// content interface's defaults until the cell control has its animation
-// players.
-
 void ZZanFile::Load(const std::string& fileName) {
     if (!m_CellControl) return;
     LogLoading(fileName);
@@ -41,6 +37,22 @@ void ZZanFile::SetCellZ(int cell, int z) {
 #define VLD_FORWARD(call) \
     if (m_CellControl) m_CellControl->call
 
+void ZZanFile::SetAnime(int cell, int id) { VLD_FORWARD(SetAnime(cell, id)); }
+void ZZanFile::ChangeAnime(int cell, int id) { VLD_FORWARD(ChangeAnime(cell, id)); }
+void ZZanFile::QueueAnime(int cell, int id) { VLD_FORWARD(QueueAnime(cell, id)); }
+void ZZanFile::PlayAnime(int cell, int id) {
+    SetAnime(cell, id);
+    ResumeAnime(cell);
+}
+void ZZanFile::SetAnimePos(int cell, int x, int y) { VLD_FORWARD(SetAnimePos(cell, x, y)); }
+void ZZanFile::ResumeAnime(int cell) { VLD_FORWARD(ResumeAnime(cell)); }
+void ZZanFile::StopAnime(int cell) { VLD_FORWARD(StopAnime(cell)); }
+void ZZanFile::PauseAnime(int cell) { VLD_FORWARD(PauseAnime(cell)); }
+bool ZZanFile::IsAnimeRunning(int cell) { return m_CellControl && m_CellControl->IsAnimeRunning(cell); }
+int ZZanFile::GetAnimeId(int cell) { return m_CellControl ? m_CellControl->GetAnimeId(cell) : -1; }
+int64_t ZZanFile::GetAnimeValue(int cell) {
+    return m_CellControl ? m_CellControl->GetAnimeValue(cell) : ZLayerContent::GetAnimeValue(cell);
+}
 void ZZanFile::ResetCellSize(int cell) { VLD_FORWARD(ResetCellSize(cell)); }
 void ZZanFile::SetCellSize(int cell, int width, int height) { VLD_FORWARD(SetCellSize(cell, width, height)); }
 void ZZanFile::SetCellClip(int cell, const VRect* rect) { VLD_FORWARD(SetCellClip(cell, rect)); }

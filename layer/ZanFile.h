@@ -13,6 +13,17 @@ public:
 
     // Cells: counts only grow.
     void SetCellCount(int count) override;
+    void SetAnime(int cell, int id) override;
+    void ChangeAnime(int cell, int id) override;
+    void QueueAnime(int cell, int id) override;
+    void PlayAnime(int cell, int id) override;
+    void SetAnimePos(int cell, int x, int y) override;
+    void ResumeAnime(int cell) override;
+    void StopAnime(int cell) override;
+    void PauseAnime(int cell) override;
+    bool IsAnimeRunning(int cell) override;
+    int GetAnimeId(int cell) override;
+    int64_t GetAnimeValue(int cell) override;
     void SetAnimePosZ(int cell, int x, int y, int z) override;
     void ResetCellSize(int cell) override;
     void SetCellSize(int cell, int width, int height) override;

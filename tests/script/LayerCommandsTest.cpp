@@ -81,7 +81,12 @@ protected:
     }
     // One frame as the system runs it: the script while the layers are idle,
     // then the layer manager.
-    void Frame() {
+    void Frame(bool click = false) {
+        if (click) {
+            m_Device.FeedMouseButton(vld::kMouseLeft, true);
+            m_Device.FeedMouseButton(vld::kMouseLeft, false);
+        }
+        m_Clock.AdvanceMs(20);
         g_Input->Poll();
         if (m_Base->GetState() == ZLayerBase::kIdle) m_Runner->Step();
         m_Base->UpdateFrame();
@@ -115,6 +120,18 @@ TEST_F(LayerCommands, CellsMadeBeforeTheUpdateBelongToTheReadyContent) {
     EXPECT_TRUE(layer->IsEmpty());
 }
 
+TEST_F(LayerCommands, AnAnimationHandleShowsItsImageWhereTheScriptPutsIt) {
+    Put("b.zan", "$CGF = \"<4*4:FF0000\"\r\n#ALL = 0, 0\r\n");
+    Run({"@LLD 1, \"b.zan\"", "@ANC 1, 0, 0, 10, 20", "@LUD", "@CCW", "@ANL 1, 0, 30, 40", "@CCW", "@CED"});
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_EQ(Rgb(11, 21), 0xFF0000u);
+    EXPECT_EQ(Rgb(31, 41), 0u);
+    Frame(true);
+    for (int i = 0; i < 2; ++i) Frame();
+    EXPECT_EQ(Rgb(11, 21), 0u);
+    EXPECT_EQ(Rgb(31, 41), 0xFF0000u);
+}
+
 TEST_F(LayerCommands, NumbersOutOfRangeAreRefusedWithTheLine) {
     SetLogShowWarning(true);
     ScopedLogCapture log;
@@ -125,7 +142,7 @@ TEST_F(LayerCommands, NumbersOutOfRangeAreRefusedWithTheLine) {
         "@LLD 3, \"a.zan\"",
         "@ANL -1, 0, 1, 1",
         "@ANC 3, 2147483647, 0, 0, 0",
-        "@ANV 3, 0, #v",
+        "@ANV 3, 2147483647, #v",
         "@LSH 3, 5, 7",
         "@LFA 1, 2, 3, 4",
         "@BSW",
