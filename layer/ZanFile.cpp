@@ -34,41 +34,38 @@ void ZZanFile::SetCellZ(int cell, int z) {
     _under_DrawOrderOn();
 }
 
-#define VLD_FORWARD(call) \
-    if (m_CellControl) m_CellControl->call
-
-void ZZanFile::SetAnime(int cell, int id) { VLD_FORWARD(SetAnime(cell, id)); }
-void ZZanFile::ChangeAnime(int cell, int id) { VLD_FORWARD(ChangeAnime(cell, id)); }
-void ZZanFile::QueueAnime(int cell, int id) { VLD_FORWARD(QueueAnime(cell, id)); }
+void ZZanFile::SetAnime(int cell, int id) { if (m_CellControl) m_CellControl->SetAnime(cell, id); }
+void ZZanFile::ChangeAnime(int cell, int id) { if (m_CellControl) m_CellControl->ChangeAnime(cell, id); }
+void ZZanFile::QueueAnime(int cell, int id) { if (m_CellControl) m_CellControl->QueueAnime(cell, id); }
 void ZZanFile::PlayAnime(int cell, int id) {
     SetAnime(cell, id);
     ResumeAnime(cell);
 }
-void ZZanFile::SetAnimePos(int cell, int x, int y) { VLD_FORWARD(SetAnimePos(cell, x, y)); }
-void ZZanFile::ResumeAnime(int cell) { VLD_FORWARD(ResumeAnime(cell)); }
-void ZZanFile::StopAnime(int cell) { VLD_FORWARD(StopAnime(cell)); }
-void ZZanFile::PauseAnime(int cell) { VLD_FORWARD(PauseAnime(cell)); }
+void ZZanFile::SetAnimePos(int cell, int x, int y) { if (m_CellControl) m_CellControl->SetAnimePos(cell, x, y); }
+void ZZanFile::ResumeAnime(int cell) { if (m_CellControl) m_CellControl->ResumeAnime(cell); }
+void ZZanFile::StopAnime(int cell) { if (m_CellControl) m_CellControl->StopAnime(cell); }
+void ZZanFile::PauseAnime(int cell) { if (m_CellControl) m_CellControl->PauseAnime(cell); }
 bool ZZanFile::IsAnimeRunning(int cell) { return m_CellControl && m_CellControl->IsAnimeRunning(cell); }
 int ZZanFile::GetAnimeId(int cell) { return m_CellControl ? m_CellControl->GetAnimeId(cell) : -1; }
 int64_t ZZanFile::GetAnimeValue(int cell) {
     return m_CellControl ? m_CellControl->GetAnimeValue(cell) : ZLayerContent::GetAnimeValue(cell);
 }
-void ZZanFile::ResetCellSize(int cell) { VLD_FORWARD(ResetCellSize(cell)); }
-void ZZanFile::SetCellSize(int cell, int width, int height) { VLD_FORWARD(SetCellSize(cell, width, height)); }
-void ZZanFile::SetCellClip(int cell, const VRect* rect) { VLD_FORWARD(SetCellClip(cell, rect)); }
-void ZZanFile::SetCellAlpha(int cell, int alpha) { VLD_FORWARD(SetCellAlpha(cell, alpha)); }
-void ZZanFile::SetCellAlpha2(int cell, int alpha) { VLD_FORWARD(SetCellAlpha2(cell, alpha)); }
-void ZZanFile::SetCellVisible(int cell, bool visible) { VLD_FORWARD(SetCellVisible(cell, visible)); }
-void ZZanFile::SetCgPixel(int cg, int x, int y, uint32_t pixel) { VLD_FORWARD(SetCgPixel(cg, x, y, pixel)); }
+void ZZanFile::ResetCellSize(int cell) { if (m_CellControl) m_CellControl->ResetCellSize(cell); }
+void ZZanFile::SetCellSize(int cell, int width, int height) { if (m_CellControl) m_CellControl->SetCellSize(cell, width, height); }
+void ZZanFile::SetCellClip(int cell, const VRect* rect) { if (m_CellControl) m_CellControl->SetCellClip(cell, rect); }
+void ZZanFile::SetCellAlpha(int cell, int alpha) { if (m_CellControl) m_CellControl->SetCellAlpha(cell, alpha); }
+void ZZanFile::SetCellAlpha2(int cell, int alpha) { if (m_CellControl) m_CellControl->SetCellAlpha2(cell, alpha); }
+void ZZanFile::SetCellVisible(int cell, bool visible) { if (m_CellControl) m_CellControl->SetCellVisible(cell, visible); }
+void ZZanFile::SetCgPixel(int cg, int x, int y, uint32_t pixel) { if (m_CellControl) m_CellControl->SetCgPixel(cg, x, y, pixel); }
 uint32_t ZZanFile::GetCgPixel(int cg, int x, int y) { return m_CellControl ? m_CellControl->GetCgPixel(cg, x, y) : 0; }
 void ZZanFile::FillCgRect(int cg, int left, int top, int right, int bottom, uint32_t pixel) {
-    VLD_FORWARD(FillCgRect(cg, left, top, right, bottom, pixel));
+    if (m_CellControl) m_CellControl->FillCgRect(cg, left, top, right, bottom, pixel);
 }
 void ZZanFile::BltCgToCg(int sourceCg, const VRect* sourceRect, int destCg, int x, int y) {
-    VLD_FORWARD(BltCgToCg(sourceCg, sourceRect, destCg, x, y));
+    if (m_CellControl) m_CellControl->BltCgToCg(sourceCg, sourceRect, destCg, x, y);
 }
 void ZZanFile::StretchCgToCg(int sourceCg, const VRect* sourceRect, int destCg, const VRect* destRect) {
-    VLD_FORWARD(StretchCgToCg(sourceCg, sourceRect, destCg, destRect));
+    if (m_CellControl) m_CellControl->StretchCgToCg(sourceCg, sourceRect, destCg, destRect);
 }
 uint32_t* ZZanFile::GetCgPixels(int cg, int* width, int* height, VRect* rect) {
     return m_CellControl ? m_CellControl->GetCgPixels(cg, width, height, rect) : nullptr;
@@ -76,11 +73,9 @@ uint32_t* ZZanFile::GetCgPixels(int cg, int* width, int* height, VRect* rect) {
 CSurface32* ZZanFile::GetCgPlane(int cg, int* width, int* height, VRect* rect) {
     return m_CellControl ? m_CellControl->GetCgPlane(cg, width, height, rect) : nullptr;
 }
-void ZZanFile::GetCgSize(int cg, int* width, int* height) { VLD_FORWARD(GetCgSize(cg, width, height)); }
-void ZZanFile::RedrawCell(int cell) { VLD_FORWARD(RedrawCell(cell)); }
-void ZZanFile::RedrawCg(int cg, const VRect* rect) { VLD_FORWARD(RedrawCg(cg, rect)); }
-
-#undef VLD_FORWARD
+void ZZanFile::GetCgSize(int cg, int* width, int* height) { if (m_CellControl) m_CellControl->GetCgSize(cg, width, height); }
+void ZZanFile::RedrawCell(int cell) { if (m_CellControl) m_CellControl->RedrawCell(cell); }
+void ZZanFile::RedrawCg(int cg, const VRect* rect) { if (m_CellControl) m_CellControl->RedrawCg(cg, rect); }
 
 void ZZanFile::SetCgCount(int count) {
     if (m_CellControl && count > m_CellControl->CgCount()) m_CellControl->AddCgs(count - m_CellControl->CgCount(), 0);
