@@ -142,6 +142,32 @@ TEST_F(LayerBase, IdlePresentsOnlyChangesAndModeZeroShowsTheNewPictureAFrameLate
     EXPECT_EQ(Rgb(46, 6), 0xFF0000u);
 }
 
+TEST_F(LayerBase, AChangeBehindATransitionKeepsTheOldPictureUntilItRuns) {
+    m_Base->GetLayer(0)->LoadReady("<:00FF00");
+    m_Base->UpdateScreen();
+    Frames(2);
+    m_Base->SetScreenTrans(46, 64);
+    m_Base->GetLayer(1)->LoadReady("<10*10:FF0000");
+    m_Base->UpdateScreen();
+    // Both pictures were captured; the screen still shows the old one.
+    EXPECT_EQ(Rgb(5, 5), 0x00FF00u);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kTransition);
+    const int before = m_Base->ChangePresents();
+    Frames(1);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    EXPECT_EQ(m_Base->ChangePresents(), before + 1);
+    EXPECT_EQ(m_Base->LastPresented(), (VRect{0, 0, kWidth, kHeight}));
+    EXPECT_EQ(Rgb(5, 5), 0xFF0000u);
+    EXPECT_EQ(Rgb(15, 15), 0x00FF00u);
+    // While a change runs, another one is refused.
+    m_Base->GetLayer(1)->ClearReady();
+    m_Base->UpdateScreen();
+    m_Base->UpdateScreen();
+    Frames(1);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    EXPECT_EQ(Rgb(5, 5), 0x00FF00u);
+}
+
 TEST_F(LayerBase, ADialogThatDidNotLoadEndsTheWaitOnce) {
     m_Base->GetLayer(2)->LoadReady("<:00FF00");
     m_Base->UpdateScreen();
