@@ -83,7 +83,7 @@ protected:
     }
 
     // Buttons from definition lines, one per cell, input on.
-    void Setup(ZButtonDefList list, const std::vector<std::string>& keys) {
+    void Make(ZButtonDefList list, const std::vector<std::string>& keys) {
         ZScriptFile file = LineFile(keys);
         EXPECT_EQ(ZCellControl::LoadButtonDefinitions(file, list, m_Options), 0);
         m_Cells.SetButtonOption(m_Options);
@@ -190,7 +190,7 @@ TEST_F(ButtonTest, BadGroupsEndTheReading) {
 }
 
 TEST_F(ButtonTest, PushButtonDecidesWhenThePressedLookHasPlayed) {
-    Setup(Buttons({{1, 0}, {2, 0}}), kTwoButtons);
+    Make(Buttons({{1, 0}, {2, 0}}), kTwoButtons);
     MoveMouse(110, 105);
     EXPECT_EQ(Focus(), 1);
     EXPECT_EQ(Look(0), 2);
@@ -214,7 +214,7 @@ TEST_F(ButtonTest, PushButtonDecidesWhenThePressedLookHasPlayed) {
 TEST_F(ButtonTest, NeverEndingPressKeepsTheControlWaiting) {
     std::vector<std::string> keys = kTwoButtons;
     keys[2] = "#BNP = 1, 0, 1, 2, 11, 2, 0, 1, 2, 10";
-    Setup(Buttons({{1, 0}, {2, 0}}), keys);
+    Make(Buttons({{1, 0}, {2, 0}}), keys);
     MoveMouse(110, 105);
     Click();
     MoveMouse(210, 105);
@@ -228,7 +228,7 @@ TEST_F(ButtonTest, NeverEndingPressKeepsTheControlWaiting) {
 
 TEST_F(ButtonTest, CheckRadioAndNoReturn) {
     // Button 1 check, 2 and 3 radio of group 5, 4 a push button that does not return.
-    Setup(Buttons({{1, 1}, {2, 2}, {3, 2}, {4, 0}}),
+    Make(Buttons({{1, 1}, {2, 2}, {3, 2}, {4, 0}}),
           {"#BPS = 1, 0, 0, 2, 100, 0, 3, 200, 0, 4, 300, 0", "#BAB = 1, 40, 20, 2, 40, 20, 3, 40, 20, 4, 40, 20",
            "#BSP = 1, 0, 1, 2, 3, 4, 5, 6", "#BSS = 1, 20, 21, 22, 23", "#BDR = 4"});
     for (auto& b : {m_Cells.GetButton(2), m_Cells.GetButton(3)}) b->m_Group = 5;
@@ -276,7 +276,7 @@ TEST_F(ButtonTest, CheckRadioAndNoReturn) {
 
 TEST_F(ButtonTest, FocusByKeysAndMouse) {
     // Buttons 1, 2, 3 in a column; 2 is disabled; start button for down is 1.
-    Setup(Buttons({{1, 0}, {2, 0}, {3, 0}}),
+    Make(Buttons({{1, 0}, {2, 0}, {3, 0}}),
           {"#BPS = 1, 0, 0, 2, 0, 100, 3, 0, 200", "#BAB = 1, 40, 20, 2, 40, 20, 3, 40, 20",
            "#BNF = 1, 3, 2, -1, -1, 2, 1, 3, -1, -1, 3, 2, 1, -1, -1", "#BNF = -1, 3, 1, -1, -1", "#BDD = 2",
            "#BDM = 3, 7, 8"});
@@ -338,7 +338,7 @@ TEST_F(ButtonTest, OutsideAndCancel) {
         g_Played.clear();
         std::vector<std::string> keys = kTwoButtons;
         keys.insert(keys.end(), c.extra.begin(), c.extra.end());
-        Setup(Buttons({{1, 0}, {2, 0}}), keys);
+        Make(Buttons({{1, 0}, {2, 0}}), keys);
         MoveMouse(c.x, 105);
         Click(c.button);
         EXPECT_EQ(Decided(), c.decided);
@@ -359,7 +359,7 @@ TEST_F(ButtonTest, ShapeFromAnImage) {
     m_Cells.SetCgKeyColor(6, 0x00FF00u);
     m_Cells.SetCgKeyEnabled(6, true);
     m_Cells.SetCgPixel(6, 2, 0, 0xFF000001u);
-    Setup(Buttons({{1, 0}, {2, 0}}), {"#BPS = 1, 100, 100, 2, 200, 100", "#BAR = 1, 7, 2, 6"});
+    Make(Buttons({{1, 0}, {2, 0}}), {"#BPS = 1, 100, 100, 2, 200, 100", "#BAR = 1, 7, 2, 6"});
     const ZButtonDef& a = *m_Cells.GetButton(1);
     EXPECT_EQ((std::pair{a.m_AreaWidth, a.m_AreaHeight}), (std::pair{4, 2}));
     EXPECT_EQ(a.m_Mask, (std::vector<uint8_t>{0, 0, 1, 1, 0, 0, 1, 1}));
@@ -393,7 +393,7 @@ TEST_F(ButtonTest, ShapeFromAnImage) {
 }
 
 TEST_F(ButtonTest, SetButtonRefusesBadCellsAndNumbers) {
-    Setup(Buttons({{1, 0}, {2, 0}}), kTwoButtons);
+    Make(Buttons({{1, 0}, {2, 0}}), kTwoButtons);
     ZButtonDef b;
     const struct {
         int cell, number;
@@ -431,7 +431,7 @@ TEST_F(ButtonTest, SetButtonRefusesBadCellsAndNumbers) {
 }
 
 TEST_F(ButtonTest, LooksFollowTheFlags) {
-    Setup(Buttons({{1, 1}, {2, 0}}),
+    Make(Buttons({{1, 1}, {2, 0}}),
           {"#BPS = 1, 100, 100, 2, 200, 100", "#BAB = 1, 40, 20, 2, 30, 10", "#BSP = 1, 0, 1, 2, 3, 4, 5, 6",
            "#BNP = 2, 0, -1, 2, 3", "#BTR = 2, 1"});
     // A look is an animation: the cell shows it from its next step.
