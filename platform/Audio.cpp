@@ -648,6 +648,8 @@ void CSoundBase::FadeOut(int ms) {
     if (!m_Voice) return;
     VLD_AUDIO_LOCK;
     m_Voice->fade.Start(audio_detail::MsToFrames(ms));
+    // A sound that does not play has nothing left to fade.
+    if (!m_Voice->playing && m_Voice->tailLeft == 0) m_Voice->fade.done = m_Voice->fade.total;
 }
 
 bool CSoundBase::IsFading() {

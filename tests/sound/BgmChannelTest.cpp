@@ -1,0 +1,236 @@
+// The music channel: track names and Track/ files, loop files, the ready
+// slot, waits, fades, and the BGM block.
+#include <gtest/gtest.h>
+
+#include "core/Serialize.h"
+#include "platform/Encoding.h"
+#include "sound/BgmChannel.h"
+#include "tests/sound/SoundTestFixture.h"
+
+using namespace soundtest;
+
+class BgmChannelTest : public SoundTest {};
+
+TEST_F(BgmChannelTest, TrackNumbersAndTrackFiles) {
+    struct Num {
+        const char* name;
+        int track;
+        bool error;
+    };
+    for (const Num& c : {Num{":1", 1, false}, Num{":12", 12, false}, Num{":123", 123, false},
+                         Num{":1234", 0, true}, Num{":", 0, true}}) {
+        CErrorLog::Clear();
+        EXPECT_EQ(ZBgmChannel::ParseTrackNumber(c.name), c.track) << c.name;
+        EXPECT_EQ(CErrorLog::LastMessage() == JP("トラック番号の指定に誤りがある"), c.error) << c.name;
+    }
+    // The candidates in their order: each file added makes it the answer.
+    EXPECT_EQ(ZBgmChannel::FindTrackFile(12), "");
+    const char* order[] = {"012.mid", "012.wav", "012.ogg", "012.wav.sli", "012.ogg.sli"};
+    for (const char* f : order) {
+        Put(std::string("Track/") + f, "x");
+        vld::ForgetDirectoryCache();
+        EXPECT_EQ(ZBgmChannel::FindTrackFile(12), std::string("Track/") + f);
+    }
+    EXPECT_EQ(ZBgmChannel::FindTrackFile(1012), "Track/012.ogg.sli");  // three digits, each mod 10
+}
+
+TEST_F(BgmChannelTest, ATrackNameWithoutTheCdPlaysTheTrackFileOrKeepsTheMusic) {
+    PutSound("Track/012.wav", 500);
+    PutSound("theme.wav", 500);
+    ZBgmChannel bgm;
+    bgm.Prepare("theme.wav");
+    bgm.Play(true);
+    ASSERT_TRUE(bgm.IsPlaying());
+    bgm.Prepare(":13");  // no such track file
+    EXPECT_EQ(bgm.ReadyMode(), ZBgmChannel::kNone);
+    bgm.Play(true);
+    EXPECT_EQ(bgm.m_FileName, "theme.wav");
+    EXPECT_TRUE(bgm.IsPlaying());
+    bgm.Prepare(":12");
+    EXPECT_EQ(bgm.ReadyMode(), ZBgmChannel::kStream);
+    bgm.Play(false);
+    EXPECT_EQ(bgm.m_FileName, ":12");
+    EXPECT_TRUE(bgm.IsPlaying());
+    AdvanceMs(520);
+    EXPECT_FALSE(bgm.IsPlaying());
+    // With the CD chosen but no drive that opens, the Track/ file plays all the same.
+    g_System.Config.CDUseActive = true;
+    bgm.Prepare(":12");
+    EXPECT_EQ(bgm.ReadyMode(), ZBgmChannel::kStream);
+}
+
+TEST_F(BgmChannelTest, LoopFilesGiveTheStreamItsRange) {
+    Put("m/theme.wav", MakeRampWav(1000));
+    Put("m/theme.wav.sli", "LoopStart=200\r\nLoopLength=400\r\n");
+    Put("m/half.wav", MakeRampWav(1000));
+    Put("m/half.wav.sli", "LoopStart=300\r\n");
+    Put("m/tune.mp3.sli", "LoopStart=1\r\n");
+    struct Case {
+        const char* name;
+        int mode;
+        int64_t start, end;
+    };
+    for (const Case& c : {Case{"m/theme.wav.sli", ZBgmChannel::kStream, 200, 600},
+                          Case{"m/half.wav.sli", ZBgmChannel::kStream, 0, 0},  // no length: the whole file
+                          Case{"m/tune.mp3.sli", ZBgmChannel::kNone, 0, 0},
+                          Case{"m/theme.txt", ZBgmChannel::kNone, 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        ZBgmChannel bgm;
+        bgm.Prepare(c.name);
+        EXPECT_EQ(bgm.ReadyMode(), c.mode);
+        if (c.mode == ZBgmChannel::kStream) {
+            EXPECT_EQ(bgm.ReadyStream()->LoopStart(), c.start);
+            EXPECT_EQ(bgm.ReadyStream()->LoopEnd(), c.end);
+        }
+    }
+    // What comes out: the start up to the loop end, then the range again and again.
+    g_System.Config.m_MusicMaxVolume = 0;
+    ZBgmChannel bgm;
+    bgm.Prepare("m/theme.wav.sli");
+    vld::SetAudioCapture(true);
+    bgm.Play(true);
+    AdvanceMs(50);
+    auto out = vld::TakeAudioCapture();
+    vld::SetAudioCapture(false);
+    ASSERT_GE(out.size(), 2u * 2000);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_FLOAT_EQ(out[2 * i], RampValue(i < 600 ? i : 200 + (i - 600) % 400)) << i;
+}
+
+TEST_F(BgmChannelTest, PreparingMidiStopsMidiButPreparingAStreamDoesNotStopAStream) {
+    Put("a.mid", MakeMidi(3000));
+    Put("b.mid", MakeMidi(3000));
+    PutSound("a.wav", 3000);
+    PutSound("b.wav", 3000);
+    ZBgmChannel bgm;
+    bgm.Prepare("a.wav");
+    bgm.Play(true);
+    bgm.Prepare("b.wav");
+    EXPECT_TRUE(bgm.IsPlaying());
+    bgm.Play(true);
+    EXPECT_EQ(bgm.m_FileName, "b.wav");
+    bgm.Prepare("a.mid");
+    bgm.Play(true);
+    ASSERT_EQ(bgm.CurrentMode(), ZBgmChannel::kMidi);
+    ASSERT_TRUE(bgm.IsPlaying());
+    bgm.Prepare("b.mid");
+    EXPECT_FALSE(bgm.IsPlaying());
+    bgm.Play(false);
+    EXPECT_TRUE(bgm.IsPlaying());
+}
+
+TEST_F(BgmChannelTest, WaitTimesCountFromTheStartOfTheMusic) {
+    PutSound("theme.wav", 200);
+    ZBgmChannel bgm;
+    bgm.Prepare("theme.wav");
+    bgm.Play(true);
+    AdvanceMs(3000);
+    bgm.SetWaitTime(5000);
+    int frames = 0;
+    while (bgm.IsWaiting() && frames < 1000) {
+        AdvanceMs(20);
+        bgm.Update();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 101);  // 2 s and the frame that sees it passed
+    // Waiting for the end of music that plays once.
+    bgm.Play(false);
+    bgm.WaitEnd(1);
+    EXPECT_TRUE(bgm.IsWaitingForEnd());
+    AdvanceMs(100);
+    bgm.Update();
+    EXPECT_TRUE(bgm.IsWaiting());
+    AdvanceMs(120);
+    bgm.Update();
+    EXPECT_FALSE(bgm.IsWaiting());
+    // With nothing playing, the given time is waited instead.
+    bgm.WaitEnd(40);
+    EXPECT_EQ(bgm.WaitTime(), 40);
+}
+
+TEST_F(BgmChannelTest, AFadeEndsTheMusicAndTheNextPieceHasItsLevelBack) {
+    Put("a.mid", MakeMidi(5000));
+    PutSound("a.wav", 5000);
+    CAudioMixer mixer;
+    mixer.SetVolume(2, 50000, 0);
+    mixer.StoreVolumes();
+    for (const char* name : {"a.wav", "a.mid"}) {
+        SCOPED_TRACE(name);
+        ZBgmChannel bgm;
+        bgm.Prepare(name);
+        bgm.Play(true);
+        bgm.FadeOut(100);
+        EXPECT_TRUE(bgm.IsFading());
+        AdvanceMs(60);
+        bgm.Update();
+        EXPECT_TRUE(bgm.IsPlaying());
+        AdvanceMs(60);
+        bgm.Update();
+        EXPECT_FALSE(bgm.IsPlaying());
+        EXPECT_FALSE(bgm.IsFading());
+        int volume = 0, balance = 0;
+        mixer.GetVolume(2, volume, balance);
+        EXPECT_EQ(volume, 50000);
+        EXPECT_EQ(bgm.CurrentStream()->GetVolume(), bgm.CurrentMode() == ZBgmChannel::kStream ? -1200 : 0);
+        // A negative time is the channel's own fade speed.
+        bgm.Play(true);
+        bgm.FadeOut(-1);
+        AdvanceMs(1900);
+        EXPECT_TRUE(bgm.IsFading());
+        AdvanceMs(200);
+        EXPECT_FALSE(bgm.IsFading());
+    }
+}
+
+TEST_F(BgmChannelTest, SavedLoopingMusicRestartsAfterLoading) {
+    PutSound("a.wav", 1000);
+    PutSound("b.wav", 1000);
+    struct Case {
+        bool loop;
+        bool fade;
+        bool playsAfterLoad;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "loop " << c.loop << " fade " << c.fade);
+        ZSerialize s;
+        {
+            ZBgmChannel bgm;
+            bgm.Prepare("a.wav");
+            bgm.Play(c.loop);
+            if (c.fade) bgm.FadeOut(500);
+            bgm.Prepare("b.wav");
+            bgm.m_FadeSpeed = 700;
+            bgm.SaveState(s);
+        }
+        ZBgmChannel bgm;
+        bgm.LoadState(s);
+        // Music that is not restarted never reaches the current slot: the
+        // saved ready piece takes the ready slot over.
+        EXPECT_EQ(bgm.m_FileName, c.playsAfterLoad ? "a.wav" : "");
+        EXPECT_EQ(bgm.m_FileNameReady, "b.wav");
+        EXPECT_EQ(bgm.ReadyMode(), ZBgmChannel::kStream);
+        EXPECT_EQ(bgm.m_FadeSpeed, 700);
+        EXPECT_EQ(bgm.IsPlaying(), c.playsAfterLoad);
+        EXPECT_EQ(bgm.IsLooping(), c.playsAfterLoad);
+    }
+    // A block that is not there leaves the channel stopped as it was.
+    ZSerialize empty;
+    ZBgmChannel bgm;
+    bgm.LoadState(empty);
+    EXPECT_EQ(bgm.CurrentMode(), ZBgmChannel::kNone);
+}
+
+TEST_F(BgmChannelTest, ADisabledChannelNeitherPreparesNorPlays) {
+    PutSound("a.wav", 1000);
+    ZBgmChannel bgm;
+    bgm.m_Enabled = false;
+    bgm.Prepare("a.wav");
+    EXPECT_EQ(bgm.ReadyMode(), ZBgmChannel::kNone);
+    EXPECT_EQ(bgm.m_FileNameReady, "");
+    bgm.m_Enabled = true;
+    bgm.Prepare("a.wav");
+    bgm.m_Enabled = false;
+    bgm.Play(true);
+    EXPECT_FALSE(bgm.IsPlaying());
+    EXPECT_EQ(bgm.m_FileName, "");
+}
