@@ -10,6 +10,9 @@
 #include "layer/Layer.h"
 #include "layer/LayerContent.h"
 #include "script/ScriptRunner.h"
+#include "sound/BgmChannel.h"
+#include "sound/SoundEffect.h"
+#include "sound/VoiceChannel.h"
 #include "script/Variables.h"
 #include "text/FontSet.h"
 #include "text/MessageLog.h"
@@ -67,7 +70,12 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
     g_TextRenderer = new ZTextDraw;
     g_TextRenderer->InstallAsMeasurer();
     SetTextRenderQuality(Config.m_TextQuality);
+    g_BgmChannel = new ZBgmChannel;
+    g_VoiceChannel = new ZVoiceChannel;
+    g_SoundEffectSet = new ZSoundEffectSet;
     g_ScriptRunner = new ZScriptRunner;
+    g_ScriptRunner->Services.isBgmWaiting = [] { return g_BgmChannel->IsWaiting(); };
+    g_ScriptRunner->Services.isVoiceWaiting = [] { return g_VoiceChannel->IsWaiting(); };
     g_ScriptRunner->Services.isAnyLayerBusy = [] { return g_LayerBase->IsAnyLayerBusy(); };
     g_ScriptRunner->Services.showMessage = &ShowMessage;
     g_MessageLog = new ZMessageLog;
@@ -97,6 +105,12 @@ void ZSystem::SystemShutdown() {
     g_Input.reset();
     delete g_TextRenderer;
     g_TextRenderer = nullptr;
+    delete g_BgmChannel;
+    g_BgmChannel = nullptr;
+    delete g_VoiceChannel;
+    g_VoiceChannel = nullptr;
+    delete g_SoundEffectSet;
+    g_SoundEffectSet = nullptr;
     delete g_ScriptRunner;
     g_ScriptRunner = nullptr;
     SetTextHistory(nullptr);
@@ -127,6 +141,9 @@ bool ZSystem::SystemFrameStep() {
     if (g_Input && g_Input->IsEscapeHeld()) return false;
     // A movie holds everything else, pending requests included.
     if (g_LayerBase && g_LayerBase->GetState() == ZLayerBase::kMovie) return true;
+    if (g_BgmChannel) g_BgmChannel->Update();
+    if (g_VoiceChannel) g_VoiceChannel->Update();
+    if (g_SoundEffectSet) g_SoundEffectSet->Update();
     // The click interrupt fires once; the script it jumps to runs from the
     // next frame on, with no wait of the interrupted script left over.
     if (ClickInterruptFlag != 0 && g_ScriptRunner && g_Input && LayersIdle() &&
@@ -135,6 +152,9 @@ bool ZSystem::SystemFrameStep() {
         g_ScriptRunner->ClearWaits();
         AbortFlag = true;
         if (g_LayerBase) g_LayerBase->ClearAllReady();
+        if (g_BgmChannel) g_BgmChannel->Stop();
+        if (g_VoiceChannel) g_VoiceChannel->Stop();
+        if (g_SoundEffectSet) g_SoundEffectSet->StopAll();
         ClickInterruptFlag = 0;
         return true;
     }
