@@ -218,18 +218,4 @@ void ZBgmChannel::SaveState(ZSerialize& s) {
     SerializeChannelBlock(s, true, "BGM", block);
 }
 
-void ZBgmChannel::LoadState(ZSerialize& s) {
-    Stop();
-    ZChannelBlock block;
-    block.fadeSpeed = m_FadeSpeed;
-    block.enabled = m_Enabled;
-    if (!SerializeChannelBlock(s, false, "BGM", block)) return;
-    m_FadeSpeed = block.fadeSpeed;
-    m_WaitUntilEnd = false;
-    m_WaitTime = 0;
-    m_Enabled = block.enabled;
-    Prepare(block.fileName);
-    if (block.isPlay) Play(true);
-    else Stop();
-    Prepare(block.fileNameReady);
-}
+void ZBgmChannel::LoadState(ZSerialize& s) { LoadChannelState(*this, s, "BGM"); }

@@ -32,6 +32,10 @@ public:
     void SetWaitTime(int ms) { m_WaitTime = ms; }
     void WaitEnd(int ms);
     bool IsWaiting() const { return m_WaitUntilEnd || m_WaitTime > 0; }
+    void ClearWaits() {
+        m_WaitUntilEnd = false;
+        m_WaitTime = 0;
+    }
 
     // The block "BGM".
     void SaveState(ZSerialize& s);

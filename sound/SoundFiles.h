@@ -30,3 +30,22 @@ struct ZChannelBlock {
 // Writes (save) or reads (load) the block `tag`; false when the block is not
 // there to load (nothing is read then).
 bool SerializeChannelBlock(ZSerialize& s, bool save, const char* tag, ZChannelBlock& block);
+
+// The loading order the music and voice channels share: stop, read the block,
+// drop the script's waits, prepare the saved piece, start it again only when
+// it was looping, then prepare the saved ready piece.
+template <class Channel>
+void LoadChannelState(Channel& channel, ZSerialize& s, const char* tag) {
+    channel.Stop();
+    ZChannelBlock block;
+    block.fadeSpeed = channel.m_FadeSpeed;
+    block.enabled = channel.m_Enabled;
+    if (!SerializeChannelBlock(s, false, tag, block)) return;
+    channel.m_FadeSpeed = block.fadeSpeed;
+    channel.ClearWaits();
+    channel.m_Enabled = block.enabled;
+    channel.Prepare(block.fileName);
+    if (block.isPlay) channel.Play(true);
+    else channel.Stop();
+    channel.Prepare(block.fileNameReady);
+}

@@ -101,18 +101,4 @@ void ZVoiceChannel::SaveState(ZSerialize& s) {
     SerializeChannelBlock(s, true, "VOI", block);
 }
 
-void ZVoiceChannel::LoadState(ZSerialize& s) {
-    Stop();
-    ZChannelBlock block;
-    block.fadeSpeed = m_FadeSpeed;
-    block.enabled = m_Enabled;
-    if (!SerializeChannelBlock(s, false, "VOI", block)) return;
-    m_FadeSpeed = block.fadeSpeed;
-    m_WaitUntilEnd = false;
-    m_WaitTime = 0;
-    m_Enabled = block.enabled;
-    Prepare(block.fileName);
-    if (block.isPlay) Play(true);
-    else Stop();
-    Prepare(block.fileNameReady);
-}
+void ZVoiceChannel::LoadState(ZSerialize& s) { LoadChannelState(*this, s, "VOI"); }

@@ -27,6 +27,10 @@ public:
     void SetWaitTime(int ms) { m_WaitTime = ms; }
     void WaitEnd(int ms);
     bool IsWaiting() const { return m_WaitUntilEnd || m_WaitTime > 0; }
+    void ClearWaits() {
+        m_WaitUntilEnd = false;
+        m_WaitTime = 0;
+    }
 
     // The block "VOI".
     void SaveState(ZSerialize& s);
