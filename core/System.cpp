@@ -9,6 +9,7 @@
 #include "layer/LayerBase.h"
 #include "layer/Layer.h"
 #include "layer/LayerContent.h"
+#include "script/PassedLine.h"
 #include "script/ScriptRunner.h"
 #include "sound/BgmChannel.h"
 #include "sound/SoundEffect.h"
@@ -78,12 +79,15 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
     g_ScriptRunner->Services.isVoiceWaiting = [] { return g_VoiceChannel->IsWaiting(); };
     g_ScriptRunner->Services.isAnyLayerBusy = [] { return g_LayerBase->IsAnyLayerBusy(); };
     g_ScriptRunner->Services.showMessage = &ShowMessage;
+    g_PassedLine = new ZPassedLine(Paths.m_ReadMarksFile);
+    SetScriptReadMarks(g_PassedLine);
     g_MessageLog = new ZMessageLog;
     SetTextHistory(g_MessageLog);
     g_Fonts = new ZZftFile;
     SetFontSet(g_Fonts);
     if (!Config.m_TextFont.empty()) g_Fonts->SetTextFont(Config.m_TextFont);
     g_VariableStore = new ZVariableStore;
+    g_PassedLine->LoadFile();
     for (const std::string& font : Paths.m_BitmapFonts) g_Fonts->AddLoad(font);
     if (IsLogShowWarning()) OpenDebugWindow();
     ReadVariableDeclarations(Paths, *g_VariableStore, Config.m_SerializeLog);
@@ -99,6 +103,7 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
 
 void ZSystem::SystemShutdown() {
     if (g_VariableStore) WriteGameVariables(Paths, *g_VariableStore, Config.m_SerializeLog);
+    if (g_PassedLine) g_PassedLine->SaveFile();
     // The window may be gone by now: the position is the one kept on every move.
     Config.SaveSettings(Paths.m_SettingsFile, Config.ScreenModeToWrite, Config.m_WindowLeft,
                         Config.m_WindowTop);
@@ -113,6 +118,8 @@ void ZSystem::SystemShutdown() {
     g_SoundEffectSet = nullptr;
     delete g_ScriptRunner;
     g_ScriptRunner = nullptr;
+    delete g_PassedLine;  // no longer the line loader's read marks
+    g_PassedLine = nullptr;
     SetTextHistory(nullptr);
     delete g_MessageLog;
     g_MessageLog = nullptr;

@@ -122,7 +122,6 @@ bool ZPassedLine::LoadFile() {
     // No file yet: the first run of the game.
     if (vld::GetFileKind(m_FileName) == vld::FileKind::None) return false;
     ZSerialize s;
-    s.SetLog(m_Trace);
     if (s.Load(m_FileName, 0) && LoadBlock(s)) return true;
     // The player's marks may still be in there: the file is left as it is.
     LogError("%s", (m_FileName + JP(" （システム生成ファイル）を読み込めません.")).c_str());
@@ -133,7 +132,6 @@ bool ZPassedLine::LoadFile() {
 bool ZPassedLine::SaveFile() {
     if (m_FileName.empty() || m_KeepDamagedFile) return false;
     ZSerialize s;
-    s.SetLog(m_Trace);
     s.Clear();
     SaveBlock(s);
     return s.Save(m_FileName, false);

@@ -44,7 +44,6 @@ public:
     bool LoadBlock(ZSerialize& serializer);
 
     const std::string& FileName() const { return m_FileName; }
-    void SetTrace(bool on) { m_Trace = on; }
     int FileCount() const { return static_cast<int>(m_Names.size()); }
     const std::string& RegisteredName(int index) const { return m_Names[static_cast<std::size_t>(index)]; }
     const ZBoolArray& Marks(int index) const { return m_Marks[static_cast<std::size_t>(index)]; }
@@ -56,7 +55,6 @@ private:
     bool ValidIndex(int index) const;
 
     std::string m_FileName;
-    bool m_Trace = false;
     bool m_KeepDamagedFile = false;  // the file could not be read: never overwritten
     std::vector<std::string> m_Names;
     std::vector<ZBoolArray> m_Marks;
