@@ -116,9 +116,9 @@ protected:
     int Look(int cell) const { return m_Cells.GetCellCgIndex(cell); }
 
     int m_SavedDelta = g_System.FrameRate.FrameDelta;
-    std::unique_ptr<ZInput> m_Input;
     vld::InputDevice m_Device;
     vld::FakeClock m_Clock;
+    std::unique_ptr<ZInput> m_Input;  // the engine's while the test runs, then the test's
     ZCellControl m_Cells;
     ZScriptFile m_Anime;
     ZButtonOption m_Options;
