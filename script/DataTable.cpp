@@ -22,6 +22,16 @@ bool ZDataTable::NextNumber(int64_t& out) { return m_File.NextDefNumber(out, 0);
 
 bool ZDataTable::NextString(std::string& out) { return m_File.NextDefString(out, std::string()); }
 
+void ZDataTable::Resume(const std::string& name, int row, int count) {
+    SelectRow(name, row);
+    // The count comes from a save file: past the row's end every read gives
+    // the same default, so there is nothing more to skip.
+    int64_t number = 0;
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        if (!(row > 4 ? NextString(text) : NextNumber(number))) break;
+}
+
 void ZDataTable::ReadCharMap(const std::string& name, std::vector<int64_t>& out) {
     // The map is read from a file of its own, so the selected row and its read
     // position (which a loaded game restores by counting) stay as they were.

@@ -26,6 +26,11 @@ public:
     bool NextNumber(int64_t& out);
     bool NextString(std::string& out);
 
+    // Selects the row again and skips count of its values (strings for rows
+    // above 4, numbers otherwise), so that a loaded game reads on where it
+    // stood. The skipping stops at the row's end.
+    void Resume(const std::string& name, int row, int count);
+
     // The numbers of the character map of file name (of the file loaded last
     // when name is empty), row after row. The selected row and its position
     // are left alone. A character without an entry goes to the kit's error

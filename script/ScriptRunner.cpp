@@ -10,6 +10,8 @@
 #include "script/Commands.h"
 #include "script/Compiler.h"
 #include "script/LayerCommands.h"
+#include "script/SoundCommands.h"
+#include "script/DataTableCommands.h"
 
 ZScriptRunner* g_ScriptRunner = nullptr;
 
@@ -27,6 +29,8 @@ void ZScriptRunner::RegisterCommandHandlers() {
     m_Handlers.assign(kHandlerCount, nullptr);
     RegisterControlCommands(*this);
     RegisterLayerCommands(*this);
+    RegisterSoundCommands(*this);
+    RegisterDataTableCommands(*this);
     // Further groups (layers and texts, sound and data tables) add their
     // registration calls here.
 }
@@ -215,6 +219,7 @@ void ZScriptRunner::LoadState(ZSerialize& s) {
     s.SetMode(false);
     SerializeZSN(s);
     m_FileStack.LoadStack(s);
-    // The data-table reader selects the row again once data tables exist.
+    // The next @FDN reads on where the saved game stood.
+    if (!ZdtFName.empty()) m_DataTable.Resume(ZdtFName, ZdtCallNum, ZdtCnt);
     ClearWaits();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "script/CallStack.h"
+#include "script/DataTable.h"
 #include "script/Expression.h"
 #include "script/ScriptFile.h"
 #include "script/Variables.h"
@@ -97,6 +98,7 @@ public:
     std::string ZdtFName;
     int ZdtCallNum = -1;
     int ZdtCnt = 0;
+    ZDataTable m_DataTable;  // the table the data-table commands read
     int m_WaitTime = 0;
     bool m_ClickWait = false;
     bool m_LayerWait = false;
