@@ -129,34 +129,76 @@ void ReadTextWindowDefinition(ZScriptFile& definition, ZCellControl& cells, Text
 
 // ---- the default services ---------------------------------------------------
 
-void ZTextWindowHooks::SetAnime(ZCellControl& cells, int32_t cell, int32_t id) {
-    if (cell >= 0 && cell < cells.CellCount()) cells.SetCellVisible(cell, id >= 0);
-}
+void ZTextWindowHooks::SetAnime(ZCellControl& cells, int32_t cell, int32_t id) { cells.SetAnime(cell, id); }
 
 void ZTextWindowHooks::SetAnimePos(ZCellControl& cells, int32_t cell, int32_t x, int32_t y) {
-    if (cell >= 0 && cell < cells.CellCount()) cells.SetCellPos(cell, x, y);
+    cells.SetAnimePos(cell, x, y);
 }
 
-void ZTextWindowHooks::ResumeAnime(ZCellControl&, int32_t) {}
+void ZTextWindowHooks::ResumeAnime(ZCellControl& cells, int32_t cell) { cells.ResumeAnime(cell); }
 
-void ZTextWindowHooks::LoadButtons(ZCellControl&, ZScriptFile&, const std::vector<ZWindowButton>&,
-                                   const std::vector<int32_t>&, bool) {}
+void ZTextWindowHooks::LoadButtons(ZCellControl& cells, ZScriptFile& definition,
+                                   const std::vector<ZWindowButton>& buttons, const std::vector<int32_t>& roles,
+                                   bool outsideReport) {
+    ZButtonDefList list;
+    for (const ZWindowButton& b : buttons) {
+        ZButtonDef def;
+        def.Reset();
+        def.m_Number = b.m_Number;
+        def.m_Type = b.m_Check ? ZButtonDef::kCheck : ZButtonDef::kPush;
+        list.push_back(def);
+    }
+    ZButtonOption options;
+    ZCellControl::LoadButtonDefinitions(definition, list, options);
+    if (outsideReport) options.m_CancelOn = true;
+    options.m_OutsideOn = outsideReport;
+    cells.SetButtonOption(options);
+    cells.LoadButtonSounds(definition);
+    for (std::size_t drawNumber = 0; drawNumber < roles.size(); ++drawNumber) {
+        const int32_t role = roles[drawNumber];
+        if (role <= cellrole::kIcon) continue;
+        const int index = ZButtonDefList::FindButton(list, role);
+        if (index >= 0) cells.SetButton(static_cast<int>(drawNumber), &list[static_cast<std::size_t>(index)]);
+    }
+}
 
-void ZTextWindowHooks::ActivateButtons(ZCellControl&) {}
+void ZTextWindowHooks::ActivateButtons(ZCellControl& cells) { cells.ActivateButtons(true); }
 
-int32_t ZTextWindowHooks::DecidedValue(ZCellControl&) {
+int32_t ZTextWindowHooks::DecidedValue(ZCellControl& cells) {
+    if (cells.AreButtonsActive()) return cells.ButtonState().m_Decided;
+    // A window without buttons: every click is outside every button.
     if (!g_Input) return -1;
     if (g_Input->IsLeftClick()) return -3;
     if (g_Input->IsRightClick()) return -2;
     return -1;
 }
 
-int32_t ZTextWindowHooks::ChangedButton(ZCellControl&) { return -1; }
-int32_t ZTextWindowHooks::FindButton(ZCellControl&, int32_t) { return -1; }
-bool ZTextWindowHooks::IsButtonOn(ZCellControl&, int32_t) { return false; }
-void ZTextWindowHooks::SetButtonOn(ZCellControl&, int32_t, bool) {}
-void ZTextWindowHooks::ShowButton(ZCellControl&, int32_t, bool) {}
-bool ZTextWindowHooks::SetChoiceButton(ZCellControl&, int32_t, const ZChoiceRect&) { return false; }
+int32_t ZTextWindowHooks::ChangedButton(ZCellControl& cells) {
+    return cells.AreButtonsActive() ? cells.ButtonState().m_Changed : -1;
+}
+
+int32_t ZTextWindowHooks::FindButton(ZCellControl& cells, int32_t button) { return cells.FindButton(button); }
+bool ZTextWindowHooks::IsButtonOn(ZCellControl& cells, int32_t button) { return cells.IsButtonOn(button); }
+void ZTextWindowHooks::SetButtonOn(ZCellControl& cells, int32_t button, bool on) { cells.SetButtonOn(button, on); }
+void ZTextWindowHooks::ShowButton(ZCellControl& cells, int32_t button, bool shown) { cells.ShowButton(button, shown); }
+
+bool ZTextWindowHooks::SetChoiceButton(ZCellControl& cells, int32_t button, const ZChoiceRect& box) {
+    const ZButtonDef* def = cells.GetButton(button);
+    if (!def) return false;
+    ZButtonDef copy = *def;
+    copy.m_X = box.m_X;
+    copy.m_Y = box.m_Y;
+    copy.m_On = false;
+    copy.m_Shown = true;
+    copy.m_Returns = true;
+    copy.m_Enabled = box.m_Selectable;
+    copy.m_AreaKind = ZButtonDef::kAreaBox;
+    copy.m_AreaWidth = box.m_Width;
+    copy.m_AreaHeight = box.m_Height;
+    copy.m_Mask.clear();
+    cells.SetButton(cells.FindButton(button), &copy);
+    return true;
+}
 
 void ZTextWindowHooks::PlayVoice(const std::string&) {}
 void ZTextWindowHooks::StopVoice() {}

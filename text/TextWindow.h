@@ -83,12 +83,11 @@ struct ZWindowButton {
 };
 
 // The services a text window uses beyond its own cells and text. The default
-// object serves a player without cell animations, buttons or voices: an
-// animation start only shows and places the cell (id -1 hides it), every
-// left click is a click outside every button (-3), a right click a cancel
-// (-2), and the layer requests go to the engine's layer manager. The cell
-// animation scripts, the buttons and the voice channel install a derived
-// object as they are built; tests install fakes.
+// object uses the cell control's animations and buttons (a window whose
+// buttons are not active takes every left click as a click outside every
+// button, -3, and a right click as a cancel, -2) and sends the layer requests
+// to the engine's layer manager; it plays no voice. The voice channel
+// installs a derived object as it is built; tests install fakes.
 class ZTextWindowHooks {
 public:
     virtual ~ZTextWindowHooks() = default;

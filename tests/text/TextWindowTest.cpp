@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "core/System.h"
+#include "layer/AnimePlayer.h"
 #include "layer/CellControl.h"
 #include "platform/Encoding.h"
 #include "script/ScriptFile.h"
@@ -32,7 +33,10 @@ struct AnimeLog : ZTextWindowHooks {
         calls.push_back("pos " + std::to_string(cell) + " " + std::to_string(x) + "," + std::to_string(y));
         ZTextWindowHooks::SetAnimePos(cells, cell, x, y);
     }
-    void ResumeAnime(ZCellControl&, int32_t cell) override { calls.push_back("run " + std::to_string(cell)); }
+    void ResumeAnime(ZCellControl& cells, int32_t cell) override {
+        calls.push_back("run " + std::to_string(cell));
+        ZTextWindowHooks::ResumeAnime(cells, cell);
+    }
     std::vector<std::string> calls;
 };
 
@@ -130,8 +134,11 @@ TEST_F(TextWindowKeys, AllKeysRead) {
     EXPECT_EQ(m_Text.DefaultLetterStyle().m_Colour, 0x000000FFu);
     EXPECT_EQ(m_Hooks.calls, (std::vector<std::string>{"anime 0 5", "pos 0 10,20", "run 0", "anime 2 7",
                                                         "pos 2 1,2", "run 2"}));
-    EXPECT_EQ(m_Cells.GetCellInfo(0)->m_X, 10);
-    EXPECT_EQ(m_Cells.GetCellInfo(0)->m_Y, 20);
+    ASSERT_NE(m_Cells.GetAnimePlayer(0), nullptr);
+    EXPECT_EQ(m_Cells.GetAnimeId(0), 5);
+    EXPECT_EQ(m_Cells.GetAnimePlayer(0)->m_Frame.m_OffsetX, 10);
+    EXPECT_EQ(m_Cells.GetAnimePlayer(0)->m_Frame.m_OffsetY, 20);
+    EXPECT_FALSE(m_Cells.GetAnimePlayer(0)->m_Stopped);
     // Both icon keys: the size wins the mode, the fixed point is still kept.
     EXPECT_EQ(m_State.m_IconMode, 2);
     EXPECT_EQ(m_State.m_IconX, 500);

@@ -67,6 +67,9 @@ protected:
     // 228 x 60 area at 10, 400 (ten letters a line, three lines) unless the lines say otherwise).
     void Load(std::vector<std::string> lines = {}) {
         if (lines.empty()) lines = {"#TFC = 1, 2", "#TXA = 10, 400, 228, 60", "$TDF = \"<FEED=0>\""};
+        // The icons' pictures: images 0 and 1 (an animation number without a
+        // label shows the image of that number).
+        lines.insert(lines.begin(), {"$CGF = \"<8*8:FFFFFF:255\", \"<8*8:FF0000:255\"", "#ALL = 0, 0, 1, 1"});
         ZProxyFiles& table = ZProxyFiles::Instance();
         const int entry = table.FindOrAddProxyFile(":h13window.ztx");
         for (const std::string& line : lines) table.AppendProxyLine(entry, line);
@@ -79,13 +82,20 @@ protected:
         Give(utf8, read);
         m_Window->StartSelect();
     }
+    // One frame as the layer runs it: the content, then the cells and buttons.
     void Frame() {
         m_Clock.AdvanceMs(20);
         g_Input->Poll();
         m_Window->Update();
+        m_Cells.UpdateCells();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
+    }
+    void ClickAt(int x, int y) {
+        m_Device.FeedMouseMove(x, y);
+        Frame();
+        Click();
     }
     void Click(int button = vld::kMouseLeft) {
         m_Device.FeedMouseButton(button, true);
@@ -437,4 +447,50 @@ TEST_F(ZtxFileTest, BrowsingTheHistory) {
     EXPECT_EQ(Shown(), "う");
     EXPECT_EQ(State(), 2);
     EXPECT_EQ(m_Log.Newest(), 3);  // browsing pushes nothing
+}
+
+TEST_F(ZtxFileTest, FunctionAndChoiceButtons) {
+    Load({"#TFC = 1, 2, 37, 100, 101", "#TXA = 10, 400, 228, 60", "$TDF = \"<FEED=0>\"", "#BPS = 37, 500, 10",
+          "#BAB = 37, 40, 20"});
+    ASSERT_EQ(m_Cells.FindButton(37), 2);
+    Say("あい#");
+    Settle();
+    ASSERT_EQ(State(), 3);
+    // Button 37 turns auto mode on; a click on a button is no click outside.
+    ClickAt(510, 15);
+    Frames(2);
+    EXPECT_TRUE(g_System.Config.AutoMode);
+    EXPECT_EQ(State(), 3);
+    g_System.Config.AutoMode = false;
+    Frame();
+    ClickAt(300, 100);  // outside every button: on (the window reads the buttons' decision a frame later)
+    Frame();
+    Settle();
+    EXPECT_EQ(State(), -1);
+
+    struct Case {
+        const char* text;
+        int state;
+    } cases[] = {{"どちら？?はい?いいえ?", 5}, {"どちら？%はい%いいえ?", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Say(c.text);
+        Settle();
+        EXPECT_EQ(State(), c.state);
+        ASSERT_EQ(m_Window->State().m_Choices.size(), 2u);
+        const ZChoiceRect& second = m_Window->State().m_Choices[1];
+        EXPECT_EQ(second.m_X, 10);
+        EXPECT_EQ(second.m_Y, 440);
+        EXPECT_EQ(second.m_Width, 228);
+        EXPECT_EQ(second.m_Height, 20);
+        EXPECT_EQ(second.m_Selectable, c.state == 5);
+        // The second choice: the page is cleared and the text ends.
+        // The press, then the decision, then the window reads it.
+        ClickAt(20, 445);
+        Frames(2);
+        Settle();
+        EXPECT_EQ(Letters(), 0);
+        EXPECT_EQ(State(), -1);
+        EXPECT_TRUE(m_Window->State().m_Choices.empty());
+    }
 }
