@@ -12,6 +12,9 @@
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
 #include "platform/Screen.h"
+#include "sound/BgmChannel.h"
+#include "sound/SoundEffect.h"
+#include "sound/VoiceChannel.h"
 
 ZLayerBase* g_LayerBase = nullptr;
 
@@ -317,8 +320,12 @@ void ZLayerBase::StartMovie(const std::string& file, int scaling, bool skippable
     // ends at the next frame.
     LogWarning(JP("動画はまだ再生できません.(%s)").c_str(), file.c_str());
     m_MovieSkippable = skippable;
+    PollInput();
     if (g_Input) g_Input->EnableCursorAutoHide();
     m_LoadItemsShown = m_SaveItemsShown = false;
+    if (g_BgmChannel) g_BgmChannel->Stop();
+    if (g_VoiceChannel) g_VoiceChannel->Stop();
+    if (g_SoundEffectSet) g_SoundEffectSet->StopAll();
     m_State = kMovie;
 }
 
