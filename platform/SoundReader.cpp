@@ -260,7 +260,13 @@ SoundFormat DetectSoundFormat(const uint8_t* data, std::size_t size, const std::
 
 std::unique_ptr<SoundReader> OpenSoundReader(std::vector<uint8_t> bytes, const std::string& name,
                                              std::string* error) {
-    switch (DetectSoundFormat(bytes.data(), bytes.size(), name)) {
+    SoundFormat format = DetectSoundFormat(bytes.data(), bytes.size(), name);
+    return OpenSoundReaderAs(format, std::move(bytes), error);
+}
+
+std::unique_ptr<SoundReader> OpenSoundReaderAs(SoundFormat format, std::vector<uint8_t> bytes,
+                                               std::string* error) {
+    switch (format) {
     case SoundFormat::Vorbis: {
         auto r = std::make_unique<VorbisReader>();
         if (r->Open(std::move(bytes), error)) return r;

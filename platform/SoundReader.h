@@ -41,5 +41,8 @@ SoundFormat DetectSoundFormat(const uint8_t* data, std::size_t size, const std::
 // 1..384000 are refused.
 std::unique_ptr<SoundReader> OpenSoundReader(std::vector<uint8_t> bytes, const std::string& name,
                                              std::string* error = nullptr);
+// The same with the format given (the fuzz targets drive each reader alone).
+std::unique_ptr<SoundReader> OpenSoundReaderAs(SoundFormat format, std::vector<uint8_t> bytes,
+                                               std::string* error = nullptr);
 
 }  // namespace vld

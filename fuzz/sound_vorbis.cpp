@@ -1,0 +1,6 @@
+// The Ogg Vorbis sound reader on outside bytes.
+#include "fuzz/SoundFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzSoundReader(vld::SoundFormat::Vorbis, data, size);
+}
