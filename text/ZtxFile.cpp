@@ -436,7 +436,8 @@ void ZZtxFile::_under_ShowLetter(const ZTextEvent& event, bool browsing) {
     const int textCell = m_State.m_TextCell >= 0 ? cells.FindCellById(m_State.m_TextCell) : -1;
     int cell = -1;
     if (textCell >= 0) {
-        cells.DrawInsert(textCell, 1, m_State.LineCellGroup(line));
+        // The new cell takes the text cell's place; 0 means it was refused.
+        if (cells.DrawInsert(textCell, 1, m_State.LineCellGroup(line)) == 0) return;
         cell = textCell;
     } else {
         // A window without a text cell still shows its letters, on top.
