@@ -284,3 +284,51 @@ TEST_F(LayerBaseInput, HiddenLayersComeBackAtTheNextClickAndAMovieEndsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A button file that records what the manager asks and is busy until told.
+struct DialogLog {
+    std::vector<std::string> calls;
+    bool busy = true;
+};
+DialogLog* g_DialogLog = nullptr;
+
+class FakeButtons : public ZFileContent {
+public:
+    void PlayDrawAnime(int cell, int id) override {
+        g_DialogLog->calls.push_back("draw " + std::to_string(cell) + " " + std::to_string(id));
+    }
+    void StartSelect() override { g_DialogLog->calls.push_back("select"); }
+    bool IsBusy() override { return g_DialogLog->busy; }
+};
+
+TEST_F(LayerBase, AButtonDialogWaitsWhileBusyThenCloses) {
+    const ZContentFactory saved = GetContentFactory(kKindButtons);
+    SetContentFactory(kKindButtons, [] { return std::unique_ptr<ZLayerContent>(new FakeButtons); });
+    DialogLog log;
+    g_DialogLog = &log;
+    m_Base->GetLayer(0)->LoadReady("<:0000FF");
+    m_Base->UpdateScreen();
+    Frames(2);
+
+    m_Base->OpenButtonDialog("ask.zbt", 5, 5, {1, 2, 3, 4, 5});
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"draw 1 2", "draw 3 4"}));  // an odd last value is ignored
+    ASSERT_NE(m_Base->Peek(1), nullptr);
+    EXPECT_EQ(m_Base->Peek(1)->CurrentKind(), kKindButtons);
+    Frames(1);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kDialogWait);
+    EXPECT_EQ(log.calls.back(), "select");
+    Frames(3);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kDialogWait);
+    log.busy = false;
+    Frames(1);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kTransition);
+    Frames(1);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    EXPECT_TRUE(m_Base->Peek(1)->IsEmpty());
+    g_DialogLog = nullptr;
+    SetContentFactory(kKindButtons, saved);
+}
+
+}  // namespace
