@@ -17,7 +17,7 @@
 
 namespace {
 
-ZButtonSoundMaker g_ButtonSoundMaker = nullptr;
+ZButtonSoundMaker g_ButtonSoundMaker = &MakeEffectSetButtonSounds;
 
 int ToInt(int64_t fixedValue) {
     return static_cast<int>(std::clamp<int64_t>(fixed::IntPart(fixedValue), INT32_MIN, INT32_MAX));

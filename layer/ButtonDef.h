@@ -70,8 +70,8 @@ struct ZButtonState {
 };
 
 // The sounds a control's buttons play: a sound-effect set read from the
-// content's definition file. The sound subsystem installs the maker; without
-// one buttons are silent.
+// content's definition file (MakeEffectSetButtonSounds, the default maker).
+// Tests install their own maker; with a null maker buttons are silent.
 class ZButtonSoundSet {
 public:
     virtual ~ZButtonSoundSet() = default;
@@ -83,3 +83,4 @@ public:
 using ZButtonSoundMaker = std::unique_ptr<ZButtonSoundSet> (*)();
 void SetButtonSoundMaker(ZButtonSoundMaker maker);
 ZButtonSoundMaker ButtonSoundMaker();
+std::unique_ptr<ZButtonSoundSet> MakeEffectSetButtonSounds();

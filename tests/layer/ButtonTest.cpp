@@ -78,7 +78,7 @@ protected:
     }
     ~ButtonTest() override {
         std::swap(g_Input, m_Input);
-        SetButtonSoundMaker(nullptr);
+        SetButtonSoundMaker(&MakeEffectSetButtonSounds);
         g_System.FrameRate.FrameDelta = m_SavedDelta;
     }
 
@@ -463,6 +463,24 @@ TEST_F(ButtonTest, LooksFollowTheFlags) {
     const int updates = sounds->updates;
     Frame();
     EXPECT_EQ(sounds->updates, updates + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ButtonTest, DefaultSoundsComeFromTheSoundEffectSet) {
+    SetButtonSoundMaker(&MakeEffectSetButtonSounds);
+    ZCellControl cells;
+    EXPECT_EQ(cells.ButtonSounds(), nullptr);
+    ZScriptFile file = LineFile({"$SEF = \"missing.wav\""});
+    ScopedLogCapture log;
+    cells.LoadButtonSounds(file);
+    ASSERT_NE(cells.ButtonSounds(), nullptr);
+    // A missing sound file plays nothing and stops nothing.
+    cells.ButtonSounds()->Play(0);
+    cells.ButtonSounds()->Play(5);
+    cells.UpdateCells();
 }
 
 }  // namespace
