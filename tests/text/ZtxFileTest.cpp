@@ -494,3 +494,42 @@ TEST_F(ZtxFileTest, FunctionAndChoiceButtons) {
         EXPECT_TRUE(m_Window->State().m_Choices.empty());
     }
 }
+
+TEST_F(ZtxFileTest, EmptyLinesAfterTheFirstAddNoLine) {
+    struct Case {
+        const char* text;
+        int secondLineY;  // of the letter after the breaks
+    } cases[] = {{"あ|い", 20}, {"あ||い", 20}, {"あ<BR><BR>い", 20}, {"あ<BR>い", 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_Cells.FreeCells();
+        m_Cells.FreeCgs();
+        Load();
+        g_System.Config.m_TextSpeed = 0;
+        Say(c.text);
+        Frames(6);
+        ASSERT_EQ(Letters(), 2);
+        EXPECT_EQ(m_Cells.GetCellInfo(1)->m_Y - m_Cells.GetCellInfo(0)->m_Y, c.secondLineY);
+    }
+}
+
+TEST_F(ZtxFileTest, TimedWaitAndVoiceMarks) {
+    Load();
+    Say("あ<WAIT=100><V=\"v1.ogg\">い</V>う");
+    Frame();  // あ
+    Frame();  // the timed wait
+    EXPECT_EQ(State(), 1);
+    EXPECT_EQ(m_Window->State().m_Counter, 100);
+    Frames(4);
+    EXPECT_EQ(State(), 1);
+    Frame();
+    EXPECT_EQ(State(), 0);
+    Frame();  // the voice mark
+    EXPECT_EQ(m_Hooks.voices, std::vector<std::string>{"v1.ogg"});
+    EXPECT_TRUE(m_Window->State().m_VoiceOn);
+    Frames(2);  // い, the end of the voice
+    EXPECT_FALSE(m_Window->State().m_VoiceOn);
+    Settle();
+    EXPECT_EQ(Shown(), "あいう");
+    EXPECT_EQ(State(), -1);
+}
