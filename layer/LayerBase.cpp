@@ -231,7 +231,9 @@ void ZLayerBase::_under_OpenDialogLayer(const std::string& file, int x, int y, i
     m_TransStep = m_DialogTransStep;
     _under_LoadUnivTransRule(m_TransMode);
     if (m_TransMode > 0) _under_CaptureOld();
+    m_DialogLayer = -1;
     if (ZLayer* layer = TopMostLayer()) {
+        m_DialogLayer = m_LayerCount - 1;
         layer->LoadCurrent(file);
         layer->SetPosition(x, y);
         prepare(*layer);
@@ -423,7 +425,9 @@ void ZLayerBase::_under_FrameByState() {
             // script would wait for it forever.
             if (!m_DialogLossReported) LogErrorText(JP("ダイアログの入力で問題が発生した."));
             m_DialogLossReported = true;
-            if (ZLayer* top = Peek(m_LayerCount - 1)) top->ClearCurrent();
+            // Only the layer made for the dialog, if one was made.
+            if (ZLayer* top = Peek(m_DialogLayer)) top->ClearCurrent();
+            m_DialogLayer = -1;
             m_AwaitedKind = -1;
             m_State = kIdle;
             _under_MarkAll();

@@ -154,6 +154,7 @@ private:
     int m_AfterTransition = 0;
     int m_SavedState = 0;
     int m_AwaitedKind = -1;
+    int m_DialogLayer = -1;  // the layer the last dialog was opened on, -1 none
     bool m_EffectsLastTime = false;
     bool m_DialogLossReported = false;
     CSurface32 m_OldPicture;

@@ -183,6 +183,16 @@ TEST_F(LayerBase, ADialogThatDidNotLoadEndsTheWaitOnce) {
     for (const auto& line : log.Lines()) reports += line.find(JP("ダイアログの入力で問題が発生した.")) != std::string::npos;
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(m_Base->Peek(2)->CurrentKind(), kKindImage);  // the layers below stay
+
+    // With layer 999 taken there is no layer for the dialog: the wait ends
+    // and layer 999 keeps its picture.
+    m_Base->GetLayer(999)->LoadReady("<2*2:FFFFFF");
+    m_Base->UpdateScreen();
+    Frames(2);
+    m_Base->OpenDialog("ask.zdg", 0, 0, "text");
+    Frames(2);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    EXPECT_EQ(m_Base->Peek(999)->CurrentKind(), kKindImage);
 }
 
 TEST_F(LayerBase, TheLyrBlockRoundTripsAndALoadFadesToAnEmptyBlackScreen) {
