@@ -210,6 +210,10 @@ TEST_F(CellAnimeTest, QueueAndChangePoint) {
     m_Cells.SetAnime(0, -1);
     EXPECT_EQ(m_Cells.GetAnimePlayer(0), nullptr);
     EXPECT_EQ(ShownBy(0).image, -1);
+    // A cell beyond the count grows the cells up to it.
+    m_Cells.QueueAnime(4, 2);
+    EXPECT_EQ(m_Cells.CellCount(), 5);
+    EXPECT_TRUE(m_Cells.IsAnimeRunning(4));
 }
 
 TEST_F(CellAnimeTest, AnimationWithoutLabelShowsThatImage) {
