@@ -1,6 +1,7 @@
 #include "core/App.h"
 
 #include "core/System.h"
+#include "platform/MenuBar.h"
 
 ZApp::~ZApp() { delete m_MainFrame; }
 
@@ -46,6 +47,7 @@ void ZMainFrame::OnMenuCommand(const CAppMessage& message) {
         g_System.RequestFullScreen();
         g_System.ApplyScreenMode();
         break;
+    case CAppMessage::Command: RunMenuCommand(message.command - kMenuIdBase); break;
     }
 }
 
@@ -54,6 +56,7 @@ int ZMainFrame::Run() {
     // Where the window was placed counts as its first position: a window that
     // is never moved is written back where it is, not as "never saved".
     sys.NoteWindowPosition(m_App->GetWindow().LastWindowedX(), m_App->GetWindow().LastWindowedY());
+    sys.Paths.m_Menu.Build();
     m_Screen.SetDisplay(false, sys.ScreenWidth, sys.ScreenHeight, 0);
     m_App->SetWaitWhileMinimized(true);
     sys.FrameRate.SetFramesPerSecond(50);
@@ -61,6 +64,7 @@ int ZMainFrame::Run() {
     sys.SystemStartUp(&m_Screen);
     if (sys.Config.FullScreenWanted) sys.ApplyScreenMode();
     else sys.UpdateScreenModeMarks();
+    vld::MainMenuBar().CheckItem(kMenuIdBase + 43, sys.Config.CDUseChosen);
 
     for (;;) {
         if (!m_App->PumpMessages()) break;

@@ -132,15 +132,8 @@ std::string ZGamePaths::Init(const std::string& programPath) {
 }
 
 void ZGamePaths::LoadMenuNumbers() {
-    m_MenuDefined.fill(false);
-    ZScriptFile menu;
-    if (!menu.Load(m_MenuDefinition.empty() ? ":Default.zmn" : m_MenuDefinition, -1)) return;
-    menu.SelectDefinition("#MNF");
-    int64_t value = 0;
-    while (menu.NextDefNumber(value, 0)) {
-        int64_t number = value / 100000000;
-        if (number >= 1 && number <= 99) m_MenuDefined[static_cast<std::size_t>(number)] = true;
-    }
+    m_Menu.Load(m_MenuDefinition);
+    m_MenuDefined = m_Menu.Defined();
 }
 
 bool ZGamePaths::MenuDefines(int number) const {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/GameMenu.h"
+
 class ZGamePaths {
 public:
     // Help-file kinds, in the order they are looked for.
@@ -64,6 +66,7 @@ public:
     std::vector<std::string> m_BitmapFonts;    // $GFT
     std::vector<std::string> m_VoicePrefixes;  // $GIV
     std::array<bool, 100> m_MenuDefined{};
+    ZGameMenu m_Menu;                   // the menu model, for the whole run
     std::string m_ProgramFolder;        // with its final '/'
 
 private:

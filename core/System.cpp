@@ -20,6 +20,7 @@
 #include "text/TextDraw.h"
 #include "platform/App.h"
 #include "platform/Encoding.h"
+#include "platform/MenuBar.h"
 #include "platform/MessageBox.h"
 #include "platform/Platform.h"
 #include "platform/Screen.h"
@@ -91,6 +92,8 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
     for (const std::string& font : Paths.m_BitmapFonts) g_Fonts->AddLoad(font);
     if (IsLogShowWarning()) OpenDebugWindow();
     ReadVariableDeclarations(Paths, *g_VariableStore, Config.m_SerializeLog);
+    Paths.m_Menu.EnableItem(51, !Paths.m_HelpFile.empty());
+    Paths.m_Menu.EnableItem(52, !Paths.m_HomePage.empty());
     g_LayerBase->ResizeScreenPlanes();
     for (size_t i = 0; i < Config.m_RuleModes.size() && i < Config.m_RuleFiles.size() && i < Config.m_RuleParams.size(); ++i)
         g_LayerBase->SetUnivTransRule(Config.m_RuleModes[i], Config.m_RuleFiles[i], Config.m_RuleParams[i]);
@@ -189,6 +192,7 @@ bool ZSystem::SystemFrameStep() {
         }
     }
     Config.PendingRequest = 0;
+    UpdateMenuFlagMarks(Config, Paths.m_Menu);
     // The mini game runs its own frame; the script waits while the layers change.
     if (SystemMode > 0 || !LayersIdle()) return true;
     // The end of the running script ends the program.
@@ -238,7 +242,12 @@ void ZSystem::ApplyScreenMode() {
     UpdateScreenModeMarks();
 }
 
-void ZSystem::UpdateScreenModeMarks() { Config.ScreenModeToWrite = Config.FullScreenActive; }
+void ZSystem::UpdateScreenModeMarks() {
+    // Set directly on the menu: these marks need no definition.
+    vld::MainMenuBar().CheckItem(kMenuIdBase + 22, !Config.FullScreenActive);
+    vld::MainMenuBar().CheckItem(kMenuIdBase + 23, Config.FullScreenActive);
+    Config.ScreenModeToWrite = Config.FullScreenActive;
+}
 
 int ZSystem::ConfirmQuit() {
     return vld::AskYesNo(JP("ゲームを終了しますか？"), JP("終了確認")) ? 0 : 1;

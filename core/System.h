@@ -95,11 +95,17 @@ public:
     void ToggleScreenMode();
     void RequestWindowMode();
     void RequestFullScreen();
-    void ToggleSkipRead() { Config.SkipRead = !Config.SkipRead; }
+    void ToggleSkipRead() {
+        Config.SkipRead = !Config.SkipRead;
+        UpdateMenuFlagMarks(Config, Paths.m_Menu);
+    }
     void RequestFastForward() { Config.FastForward = true; }
     void RequestHistoryBack() { Config.HistoryBackRequest = true; }
     void RequestOption36() { Config.Option36Request = true; }
-    void ToggleAutoMode() { Config.AutoMode = !Config.AutoMode; }
+    void ToggleAutoMode() {
+        Config.AutoMode = !Config.AutoMode;
+        UpdateMenuFlagMarks(Config, Paths.m_Menu);
+    }
 
 private:
     void WantFullScreen(bool on);

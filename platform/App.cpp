@@ -7,6 +7,7 @@
 #include "platform/Encoding.h"
 #include "platform/Env.h"
 #include "platform/ErrorLog.h"
+#include "platform/MenuBar.h"
 #include "platform/ScreenGeometry.h"
 
 namespace {
@@ -51,8 +52,9 @@ bool CWindow::Create(const CWindowOptions& options) {
     spec.width = options.clientWidth;
     spec.height = options.clientHeight;
     spec.maximizable = (options.style & kStyleMaximizeBox) != 0;
-    vld::PlaceWindow(options.left, options.top, spec.width, spec.height, b.UsableDisplayBounds(),
-                     spec.x, spec.y);
+    // The window is placed with its menu bar, which it has from the start.
+    vld::PlaceWindow(options.left, options.top, spec.width, spec.height + b.MenuStripHeight(),
+                     b.UsableDisplayBounds(), spec.x, spec.y);
     if (spec.width <= 0 || spec.height <= 0 || !b.CreateMainWindow(spec)) {
         CErrorLog::WriteText(JP("CWindow::CreateでCreateWindowに失敗。"));
         return false;
@@ -132,6 +134,14 @@ bool CAppWindowBase::PumpMessages() {
     if (!m_Quit) b.PumpEvents(false, *this);
     while (!m_Quit && m_WaitWhileMinimized && b.IsMinimized()) b.PumpEvents(true, *this);
     if (!m_Quit) b.RedrawExtraWindows();
+    // Menu items chosen during the pump, as command messages.
+    for (int id : vld::MainMenuBar().TakeChosen()) {
+        if (m_Quit) break;
+        CAppMessage m;
+        m.kind = CAppMessage::Command;
+        m.command = id;
+        CAppManager::Dispatch(m);
+    }
     return !m_Quit;
 }
 

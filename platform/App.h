@@ -64,8 +64,9 @@ private:
 
 // A window message as the hooks see it.
 struct CAppMessage {
-    enum Kind { Moved, Maximized } kind = Moved;
+    enum Kind { Moved, Maximized, Command } kind = Moved;
     int x = 0, y = 0;
+    int command = 0;  // Command: the chosen menu item's identifier
 };
 
 class CAppHookBase {

@@ -10,45 +10,18 @@
 
 #include "platform/DebugWindowSdl.h"
 #include "platform/ErrorLog.h"
+#include "platform/ImGuiSdl.h"
 #include "platform/Platform.h"
 
 namespace vld {
 namespace {
 
-const char* const kJapaneseFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 constexpr float kFontPixels = 14.0f;
 // The list's horizontal scroll extent, wide enough for the longest line.
 constexpr float kScrollExtent = 6400.0f;
 // ImGui applies a scroll request on the frame after it is made, and settles
 // hover states one frame late: draw this many frames after each change.
 constexpr int kSettleFrames = 3;
-
-Uint32 EventWindowId(const SDL_Event& e) {
-    switch (e.type) {
-        case SDL_WINDOWEVENT: return e.window.windowID;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: return e.key.windowID;
-        case SDL_TEXTEDITING: return e.edit.windowID;
-        case SDL_TEXTINPUT: return e.text.windowID;
-        case SDL_MOUSEMOTION: return e.motion.windowID;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: return e.button.windowID;
-        case SDL_MOUSEWHEEL: return e.wheel.windowID;
-        default: return 0;
-    }
-}
-
-// Makes a context current for a scope and puts the previous one back.
-class ContextScope {
-public:
-    explicit ContextScope(ImGuiContext* ctx) : m_Previous(ImGui::GetCurrentContext()) {
-        ImGui::SetCurrentContext(ctx);
-    }
-    ~ContextScope() { ImGui::SetCurrentContext(m_Previous); }
-
-private:
-    ImGuiContext* m_Previous;
-};
 
 class SdlDebugWindow final : public DebugWindowImpl, public ExtraWindow {
 public:
@@ -85,26 +58,8 @@ public:
             CErrorLog::Write("Err. DebugWindow::Create SDL_CreateRenderer: %s", SDL_GetError());
             return false;
         }
-        {
-            ImGuiContext* previous = ImGui::GetCurrentContext();
-            m_Context = ImGui::CreateContext();
-            ImGui::SetCurrentContext(m_Context);
-            ImGuiIO& io = ImGui::GetIO();
-            io.IniFilename = nullptr;
-            io.LogFilename = nullptr;
-            // The mouse cursor is the game's (the script may hide or replace it).
-            io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-            ImGui::StyleColorsLight();
-            if (!io.Fonts->AddFontFromFileTTF(kJapaneseFont, kFontPixels, nullptr,
-                                              io.Fonts->GetGlyphRangesJapanese())) {
-                CErrorLog::Write("Err. DebugWindow::Create font %s", kJapaneseFont);
-                io.Fonts->AddFontDefault();
-            }
-            ImGui_ImplSDL2_InitForSDLRenderer(m_Window);
-            ImGui_ImplSDLRenderer_Init(m_Renderer);
-            m_BackendsUp = true;
-            ImGui::SetCurrentContext(previous);
-        }
+        m_Context = CreateSdlImGui(m_Window, m_Renderer, kFontPixels, "DebugWindow::Create");
+        m_BackendsUp = true;
         // Showing a window takes the keyboard on some desktops (always on an
         // X server without a window manager): hand it back to the game.
         SDL_Window* focus = SDL_GetKeyboardFocus();
@@ -131,12 +86,12 @@ public:
 
     void HandleEvent(const void* nativeEvent) override {
         const SDL_Event& e = *static_cast<const SDL_Event*>(nativeEvent);
-        if (m_Closed || !m_Window || EventWindowId(e) != m_WindowId) return;
+        if (m_Closed || !m_Window || SdlEventWindowId(e) != m_WindowId) return;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
             UserClose();
             return;
         }
-        ContextScope scope(m_Context);
+        ImGuiContextScope scope(m_Context);
         ImGui_ImplSDL2_ProcessEvent(&e);
         m_FramesToDraw = kSettleFrames;
     }
@@ -152,7 +107,7 @@ public:
         --m_FramesToDraw;
         if (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_MINIMIZED) return;
 
-        ContextScope scope(m_Context);
+        ImGuiContextScope scope(m_Context);
         ImGui_ImplSDLRenderer_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -214,21 +169,9 @@ private:
             m_Renderer = nullptr;
             m_BackendsUp = false;
         }
-        if (m_Context) {
-            ContextScope scope(m_Context);
-            if (m_BackendsUp) {
-                ImGui_ImplSDLRenderer_Shutdown();
-                ImGui_ImplSDL2_Shutdown();
-                m_BackendsUp = false;
-            }
-        }
-        if (m_Context) {
-            // DestroyContext leaves no context current when it was the current one.
-            ImGuiContext* previous = ImGui::GetCurrentContext();
-            ImGui::DestroyContext(m_Context);
-            ImGui::SetCurrentContext(previous == m_Context ? nullptr : previous);
-            m_Context = nullptr;
-        }
+        DestroySdlImGui(m_Context, m_BackendsUp);
+        m_Context = nullptr;
+        m_BackendsUp = false;
         if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
         m_Renderer = nullptr;
         if (m_Window) SDL_DestroyWindow(m_Window);

@@ -103,6 +103,9 @@ public:
 
     // The part of the desktop a window may take (work area of the first display).
     virtual Rect UsableDisplayBounds() = 0;
+    // The menu bar's strip above the picture in a window (its client area is
+    // that much taller than the picture); 0 where no menu bar is drawn.
+    virtual int MenuStripHeight() const { return 0; }
     virtual bool CreateMainWindow(const MainWindowSpec& spec) = 0;
     virtual void DestroyMainWindow() = 0;
     virtual bool HasMainWindow() const = 0;

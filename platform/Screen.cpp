@@ -1,6 +1,7 @@
 #include "platform/Screen.h"
 
 #include "platform/ErrorLog.h"
+#include "platform/MenuBar.h"
 #include "platform/Platform.h"
 
 bool CDIBDraw::SetDisplay(bool fullScreen, int width, int height, int depth) {
@@ -31,7 +32,7 @@ void CDIBDraw::Present() {
 }
 
 bool CDIBDraw::UpdateMenuBarState() {
-    bool shown = m_MenuBarShown && m_Mode.fullScreen;
+    bool shown = (m_MenuBarShown || vld::MainMenuBar().HoverShown()) && m_Mode.fullScreen;
     bool changed = shown != m_MenuBarSeen;
     m_MenuBarSeen = shown;
     return shown || changed;

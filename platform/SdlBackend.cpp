@@ -3,9 +3,13 @@
 // kept, the event pump feeding the input device, and SDL message boxes.
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 
+#include "platform/Dialog.h"
 #include "platform/ErrorLog.h"
+#include "platform/MenuBar.h"
+#include "platform/MenuBarSdl.h"
 #include "platform/Platform.h"
 #include "platform/ScreenGeometry.h"
 
@@ -47,7 +51,8 @@ public:
     bool CreateMainWindow(const MainWindowSpec& spec) override {
         if (!EnsureInit()) return false;
         DestroyMainWindow();
-        m_Window = SDL_CreateWindow(spec.captionUtf8.c_str(), spec.x, spec.y, spec.width, spec.height,
+        m_Window = SDL_CreateWindow(spec.captionUtf8.c_str(), spec.x, spec.y, spec.width,
+                                    spec.height + kMenuStripHeight,
                                     SDL_WINDOW_HIDDEN | (spec.maximizable ? SDL_WINDOW_RESIZABLE : 0));
         if (!m_Window) {
             CErrorLog::Write("CWindow::Create: SDL_CreateWindow failed: %s", SDL_GetError());
@@ -63,6 +68,11 @@ public:
         }
         m_PictureWidth = spec.width;
         m_PictureHeight = spec.height;
+        // The menu bar and the dialogs, drawn over the picture.
+        m_Ui = std::make_unique<MainWindowUi>(
+            m_Window, m_Renderer,
+            MainWindowUi::Host{[this] { PumpModal(); }, [this] { Compose(); }, [this] { return m_ModalQuit; }});
+        SetDialogRunner([this](DialogTemplate& dlg, DialogProc& proc) { return RunDialog(dlg, proc); });
         m_Minimized = false;
         m_FullScreen = false;
         SDL_ShowWindow(m_Window);
@@ -70,6 +80,8 @@ public:
     }
 
     void DestroyMainWindow() override {
+        if (m_Ui) SetDialogRunner(nullptr);
+        m_Ui.reset();
         if (m_Texture) SDL_DestroyTexture(m_Texture);
         if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
         if (m_Window) SDL_DestroyWindow(m_Window);
@@ -102,7 +114,8 @@ public:
         if (m_FullScreen && SDL_SetWindowFullscreen(m_Window, 0) != 0) return false;
         m_FullScreen = false;
         if (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(m_Window);
-        SDL_SetWindowSize(m_Window, width, height);
+        // The menu bar's strip sits above the picture.
+        SDL_SetWindowSize(m_Window, width, height + Strip());
         return true;
     }
 
@@ -124,14 +137,7 @@ public:
         m_PictureWidth = width;
         m_PictureHeight = height;
         SDL_UpdateTexture(m_Texture, nullptr, pixels, pitchBytes);
-        int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(m_Renderer, &ow, &oh);
-        Rect fit = FitKeepingAspect(ow, oh, width, height);
-        SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
-        SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 255);
-        SDL_RenderClear(m_Renderer);
-        SDL_RenderCopy(m_Renderer, m_Texture, nullptr, &dst);
-        SDL_RenderPresent(m_Renderer);
+        Compose();
     }
 
     void PumpEvents(bool wait, EventSink& sink) override {
@@ -169,6 +175,59 @@ public:
     }
 
 private:
+    int MenuStripHeight() const override { return kMenuStripHeight; }
+    int Strip() const { return m_FullScreen ? 0 : kMenuStripHeight; }
+
+    // The last picture below the menu strip, the menu bar and any dialog over it.
+    void Compose() {
+        if (!m_Renderer) return;
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(m_Renderer, &ow, &oh);
+        const int strip = Strip();
+        SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_Renderer);
+        if (m_Texture) {
+            Rect fit = FitKeepingAspect(ow, oh - strip, m_TextureWidth, m_TextureHeight);
+            SDL_Rect dst{fit.x, fit.y + strip, fit.w, fit.h};
+            SDL_RenderCopy(m_Renderer, m_Texture, nullptr, &dst);
+        }
+        if (m_Ui) m_Ui->Draw(m_FullScreen);
+        SDL_RenderPresent(m_Renderer);
+    }
+
+    // A modal dialog's loop: the game sees no input meanwhile, closing the
+    // main window waits for the dialog, and a forced end closes the dialog and
+    // then reaches the application.
+    struct ModalSink : EventSink {
+        bool* quit = nullptr;
+        void OnCloseRequest() override {}
+        void OnQuit() override { *quit = true; }
+        void OnMoved(int, int) override {}
+        void OnMaximized() override {}
+    };
+
+    void PumpModal() {
+        ModalSink sink;
+        sink.quit = &m_ModalQuit;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Handle(e, sink);
+        RedrawExtraWindows();
+    }
+
+    int RunDialog(DialogTemplate& dlg, DialogProc& proc) {
+        if (!m_Ui) return DialogProc::kClosed;
+        m_ModalQuit = false;
+        int result = m_Ui->RunDialog(dlg, proc);
+        // The game missed the releases of whatever was held when it opened.
+        m_Input.ReleaseAll();
+        if (m_ModalQuit) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        return result;
+    }
+
     bool EnsureInit() {
         if (m_Initialised) return true;
         // Only a signal (or the session ending) quits; closing the window asks first.
@@ -192,15 +251,17 @@ private:
     void MapMouse(int wx, int wy, int& sx, int& sy) const {
         int w, h;
         WindowSize(w, h);
-        OutputToPicture(wx, wy, w, h, m_PictureWidth, m_PictureHeight, sx, sy);
+        const int strip = Strip();
+        OutputToPicture(wx, wy - strip, w, h - strip, m_PictureWidth, m_PictureHeight, sx, sy);
     }
 
     void Warp(int x, int y) {
         if (!m_Window) return;
         int w, h, wx, wy;
         WindowSize(w, h);
-        PictureToOutput(x, y, w, h, m_PictureWidth, m_PictureHeight, wx, wy);
-        SDL_WarpMouseInWindow(m_Window, wx, wy);
+        const int strip = Strip();
+        PictureToOutput(x, y, w, h - strip, m_PictureWidth, m_PictureHeight, wx, wy);
+        SDL_WarpMouseInWindow(m_Window, wx, wy + strip);
     }
 
     static uint32_t EventWindowId(const SDL_Event& e, bool& has) {
@@ -235,6 +296,7 @@ private:
             if (ExtraWindow* w = FindExtraWindow(id)) w->HandleEvent(&e);
             return;
         }
+        if (m_Ui && m_Ui->HandleEvent(e, m_FullScreen)) return;
         switch (e.type) {
         case SDL_QUIT: sink.OnQuit(); break;
         case SDL_WINDOWEVENT: HandleWindowEvent(e.window, sink); break;
@@ -320,6 +382,8 @@ private:
     bool m_FullScreen = false;
     SDL_Joystick* m_Joystick = nullptr;
     SDL_JoystickID m_JoystickId = -1;
+    std::unique_ptr<MainWindowUi> m_Ui;
+    bool m_ModalQuit = false;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "../core/FileHelpers.h"
 #include "X11Harness.h"
 #include "platform/Encoding.h"
+#include "platform/MenuBar.h"
 
 TEST(GameDefinitionEndToEnd, CaptionSizeAndTheFilesLeftAtShutdown) {
     if (!x11test::HaveTools({"Xvfb", "xdotool", "xwininfo"})) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
@@ -30,7 +31,7 @@ TEST(GameDefinitionEndToEnd, CaptionSizeAndTheFilesLeftAtShutdown) {
     x11test::WindowInfo info;
     ASSERT_TRUE(x11test::GetWindowInfo(x, w, info));
     EXPECT_EQ(info.width, 320);
-    EXPECT_EQ(info.height, 200);
+    EXPECT_EQ(info.height, 200 + vld::kMenuStripHeight);  // the picture below the menu strip
 
     int code = -1;
     ASSERT_TRUE(x11test::EndWithEscape(x, player, w, &code)) << "holding Escape did not end the player";

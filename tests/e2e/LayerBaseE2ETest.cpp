@@ -11,6 +11,7 @@
 #include "X11Harness.h"
 #include "platform/Encoding.h"
 #include "platform/ImageDecode.h"
+#include "platform/MenuBar.h"
 #include "tests/layer/LayerBasePictures.h"
 
 namespace {
@@ -23,7 +24,9 @@ struct Shot {
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         return DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image) == 0;
     }
+    // x, y on the game picture, which sits below the window's menu strip.
     uint32_t At(int x, int y) const {
+        y += vld::kMenuStripHeight;
         if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0xFFFFFFFFu;
         return image.pixels[static_cast<size_t>(y) * image.width + x] & 0x00FFFFFFu;
     }
@@ -80,7 +83,7 @@ TEST(LayerPicturesEndToEnd, TheWindowShowsTheComposedLayers) {
     }
     ASSERT_TRUE(shown) << "the background never appeared";
     ASSERT_EQ(shot.image.width, 320);
-    ASSERT_EQ(shot.image.height, 240);
+    ASSERT_EQ(shot.image.height, 240 + vld::kMenuStripHeight);
     EXPECT_EQ(shot.At(5, 5), 0x000040u);      // background, left
     EXPECT_EQ(shot.At(25, 25), 0x00FF00u);    // the sprite
     EXPECT_EQ(shot.At(40, 40), 0x000040u);    // its keyed-out hole shows the background

@@ -8,6 +8,7 @@
 
 #include "X11Harness.h"
 #include "platform/Encoding.h"
+#include "platform/MenuBar.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ TEST(PlayerEndToEnd, DemoOpensItsWindowAtItsScreenSizeWithItsCaption) {
     x11test::WindowInfo info;
     ASSERT_TRUE(x11test::GetWindowInfo(x, w, info));
     EXPECT_EQ(info.width, 640);
-    EXPECT_EQ(info.height, 480);
+    EXPECT_EQ(info.height, 480 + vld::kMenuStripHeight);  // the picture below the menu strip
     // Centred on the 1024 x 768 desktop (no settings file yet).
     EXPECT_EQ(info.x, (1024 - 640) / 2);
-    EXPECT_EQ(info.y, (768 - 480) / 2);
+    EXPECT_EQ(info.y, (768 - 480 - vld::kMenuStripHeight) / 2);
     int code = -1;
     ASSERT_TRUE(x11test::EndWithEscape(x, player, w, &code)) << "holding Escape did not end the player";
     EXPECT_EQ(code, 0);
@@ -67,7 +68,7 @@ TEST(PlayerEndToEnd, SecondCopyForTheSameGameEndsAtOnceAnotherGameRuns) {
     x11test::WindowInfo info;
     ASSERT_TRUE(x11test::GetWindowInfo(x, w2, info));
     EXPECT_EQ(info.width, 320);
-    EXPECT_EQ(info.height, 240);
+    EXPECT_EQ(info.height, 240 + vld::kMenuStripHeight);
 
     ASSERT_TRUE(x11test::EndWithEscape(x, other, w2, &code));
     EXPECT_EQ(code, 0);

@@ -1,0 +1,66 @@
+// The main window's menu bar and modal dialogs drawn with Dear ImGui on the
+// SDL backend. In a window the bar is a strip above the game picture (the
+// window is that much taller); in full screen it appears over the picture
+// while the mouse is at the top of the screen or a menu is open. A dialog is
+// drawn over the frozen game picture; the backend's nested loop feeds it.
+// Platform-internal: only the SDL backend uses it.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Dialog.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+struct ImGuiContext;
+
+namespace vld {
+
+class MainWindowUi {
+public:
+    // What the dialog loop needs of the backend: handle the pending events
+    // (they come back through HandleEvent), show the picture again with the
+    // UI over it (through Draw), and whether the program must end.
+    struct Host {
+        std::function<void()> pumpEvents;
+        std::function<void()> present;
+        std::function<bool()> quitting;
+    };
+
+    MainWindowUi(SDL_Window* window, SDL_Renderer* renderer, Host host);
+    ~MainWindowUi();
+    MainWindowUi(const MainWindowUi&) = delete;
+    MainWindowUi& operator=(const MainWindowUi&) = delete;
+
+    // Takes a main-window event; true when it is the UI's alone (the game
+    // must not see it).
+    bool HandleEvent(const SDL_Event& e, bool fullScreen);
+    // Draws the bar (and the open dialog) over what the renderer holds.
+    void Draw(bool fullScreen);
+    // Runs a dialog to its end.
+    int RunDialog(DialogTemplate& dlg, DialogProc& proc);
+
+private:
+    void DrawMenuBar(bool fullScreen);
+    void DrawDialog();
+    void DrawControl(DialogControl& c, float sx, float sy);
+    void DrawChoices(DialogControl& c);
+    SDL_Texture* PreviewTexture(const DialogControl& c, int width, int height);
+
+    SDL_Window* m_Window;
+    SDL_Renderer* m_Renderer;
+    Host m_Host;
+    ImGuiContext* m_Context = nullptr;
+    bool m_MenuOpen = false;
+    bool m_MouseInStrip = false;
+    DialogTemplate* m_Dialog = nullptr;
+    bool m_DialogCloseBox = false;
+    std::vector<int> m_DialogCommands;
+    SDL_Texture* m_Preview = nullptr;
+    std::string m_PreviewKey;
+};
+
+}  // namespace vld
