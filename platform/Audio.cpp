@@ -285,8 +285,20 @@ struct MidiVoice : Voice {
     }
     int Render(float* out, int frames) override {
         if (!player) return 0;
+        // The piece ends with its last event, as on a MIDI device: the
+        // player itself would go on for seconds until every voice has died
+        // away, which would also leave a gap before each repeat.
+        if (playing) {
+            int total = fluid_player_get_total_ticks(player);
+            bool atEnd = fluid_player_get_status(player) != FLUID_PLAYER_PLAYING ||
+                         (total > 0 && fluid_player_get_current_tick(player) >= total);
+            if (atEnd) {
+                if (!loop) return 0;
+                Rewind();
+                if (!player) return 0;
+            }
+        }
         // After a stop the last notes ring out through the ramp.
-        if (playing && fluid_player_get_status(player) != FLUID_PLAYER_PLAYING) return 0;
         left.resize(frames);
         right.resize(frames);
         fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);

@@ -272,16 +272,22 @@ TEST_F(AudioTest, MidiPlaysForItsLengthOrLoops) {
     ASSERT_TRUE(midi.Play());
     auto out = Capture(100);
     EXPECT_TRUE(midi.IsPlay());
-    // The synthesizer ends the piece once its last note has rung out.
-    if (!vld::FindSoundFont().empty()) {
+    const bool font = !vld::FindSoundFont().empty();
+    if (font) {
         EXPECT_GT(Peak(out), 0.001f);
-        m_Clock.AdvanceMs(5000);
-        EXPECT_FALSE(midi.IsPlay());
     }
+    // The piece ends with its last event (200 ms).
+    m_Clock.AdvanceMs(120);
+    EXPECT_FALSE(midi.IsPlay());
     midi.SetLoop(true);
     ASSERT_TRUE(midi.Play());
-    m_Clock.AdvanceMs(6000);
+    m_Clock.AdvanceMs(1000);
     EXPECT_TRUE(midi.IsPlay());
+    // Repeats go on sounding, one right after another.
+    auto repeat = Capture(150);
+    if (font) {
+        EXPECT_GT(Peak(repeat), 0.001f);
+    }
     midi.Stop();
     EXPECT_FALSE(midi.IsPlay());
 }
