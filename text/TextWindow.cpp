@@ -10,6 +10,7 @@
 #include "platform/Encoding.h"
 #include "script/Expression.h"
 #include "script/ScriptFile.h"
+#include "sound/VoiceChannel.h"
 #include "text/TextControl.h"
 
 namespace {
@@ -200,9 +201,17 @@ bool ZTextWindowHooks::SetChoiceButton(ZCellControl& cells, int32_t button, cons
     return true;
 }
 
-void ZTextWindowHooks::PlayVoice(const std::string&) {}
-void ZTextWindowHooks::StopVoice() {}
-bool ZTextWindowHooks::IsVoicePlaying() { return false; }
+void ZTextWindowHooks::PlayVoice(const std::string& fileName) {
+    // A voice that cannot be prepared plays nothing (Play alone would start
+    // the previous voice again).
+    if (g_VoiceChannel && g_VoiceChannel->Prepare(fileName)) g_VoiceChannel->Play(false);
+}
+
+void ZTextWindowHooks::StopVoice() {
+    if (g_VoiceChannel) g_VoiceChannel->Stop();
+}
+
+bool ZTextWindowHooks::IsVoicePlaying() { return g_VoiceChannel && g_VoiceChannel->IsPlaying(); }
 
 void ZTextWindowHooks::StartLayerEffects() {
     if (g_LayerBase) g_LayerBase->StartLayerEffects();

@@ -86,8 +86,8 @@ struct ZWindowButton {
 // object uses the cell control's animations and buttons (a window whose
 // buttons are not active takes every left click as a click outside every
 // button, -3, and a right click as a cancel, -2) and sends the layer requests
-// to the engine's layer manager; it plays no voice. The voice channel
-// installs a derived object as it is built; tests install fakes.
+// to the engine's layer manager, the voices to the engine's voice channel.
+// Tests install fakes.
 class ZTextWindowHooks {
 public:
     virtual ~ZTextWindowHooks() = default;
