@@ -533,3 +533,32 @@ TEST_F(ZtxFileTest, TimedWaitAndVoiceMarks) {
     EXPECT_EQ(Shown(), "あいう");
     EXPECT_EQ(State(), -1);
 }
+
+TEST_F(ZtxFileTest, ToggleButtonsFollowAndSetTheFlags) {
+    Load({"#TFC = 1, 33, 22, 23", "#TXA = 10, 400, 228, 60", "#BPS = 33, 0, 0, 22, 100, 0, 23, 200, 0",
+          "#BAB = 33, 40, 20, 22, 40, 20, 23, 40, 20"});
+    ZCellControl& cells = m_Cells;
+    // Loading matches the buttons to the flags: window mode is on.
+    EXPECT_FALSE(cells.IsButtonOn(33));
+    EXPECT_TRUE(cells.IsButtonOn(22));
+    EXPECT_FALSE(cells.IsButtonOn(23));
+    Say("あ\\");
+    Settle();
+    // A flag changed elsewhere (the menu) moves its button.
+    g_System.Config.SkipRead = true;
+    Frame();
+    EXPECT_TRUE(cells.IsButtonOn(33));
+    // A click on a check button carries its change out.
+    ClickAt(10, 10);
+    Frames(2);
+    EXPECT_FALSE(g_System.Config.SkipRead);
+    EXPECT_FALSE(cells.IsButtonOn(33));
+    ClickAt(210, 10);
+    Frames(2);
+    EXPECT_TRUE(g_System.Config.FullScreenWanted);
+    EXPECT_TRUE(cells.IsButtonOn(23));
+    // The screen did not change: the button goes back to the mode in force.
+    Frame();
+    EXPECT_FALSE(cells.IsButtonOn(23));
+    EXPECT_EQ(State(), 2);  // no click was outside the buttons
+}
