@@ -1,10 +1,12 @@
 #include "platform/Audio.h"
 
 #include <SDL.h>
+#include <cdio/cdio.h>
 #include <fluidsynth.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -308,6 +310,51 @@ struct MidiVoice : Voice {
         }
         return frames;
     }
+};
+
+// One audio track of a disc (or a BIN/CUE image) as a sound reader: 16-bit
+// stereo sectors of 588 frames at 44100 Hz, read ahead like any stream.
+class CdTrackReader : public SoundReader {
+public:
+    static constexpr int kFramesPerSector = CDIO_CD_FRAMESIZE_RAW / 4;
+    CdTrackReader(CdIo_t* cd, lsn_t first, lsn_t last) : m_Cd(cd), m_First(first), m_Last(last) {
+        m_Channels = 2;
+        m_Rate = 44100;
+        m_Frames = static_cast<int64_t>(last - first + 1) * kFramesPerSector;
+    }
+    int Read(float* out, int frames) override {
+        int done = 0;
+        while (done < frames && m_Pos < m_Frames) {
+            lsn_t sector = m_First + static_cast<lsn_t>(m_Pos / kFramesPerSector);
+            int offset = static_cast<int>(m_Pos % kFramesPerSector);
+            if (sector != m_BufferSector) {
+                if (cdio_read_audio_sectors(m_Cd, m_Buffer, sector, 1) != DRIVER_OP_SUCCESS) break;
+                m_BufferSector = sector;
+            }
+            int take = std::min(frames - done, kFramesPerSector - offset);
+            for (int i = 0; i < take; ++i)
+                for (int c = 0; c < 2; ++c) {
+                    const uint8_t* b = m_Buffer + (offset + i) * 4 + c * 2;
+                    int16_t v = static_cast<int16_t>(b[0] | (b[1] << 8));
+                    out[(done + i) * 2 + c] = static_cast<float>(v) / 32768.0f;
+                }
+            done += take;
+            m_Pos += take;
+        }
+        return done;
+    }
+    bool Seek(int64_t frame) override {
+        if (frame < 0 || frame > m_Frames) return false;
+        m_Pos = frame;
+        return true;
+    }
+
+private:
+    CdIo_t* m_Cd;
+    lsn_t m_First, m_Last;
+    int64_t m_Pos = 0;
+    lsn_t m_BufferSector = -1;
+    uint8_t m_Buffer[CDIO_CD_FRAMESIZE_RAW] = {};
 };
 
 struct Line {
@@ -869,17 +916,83 @@ bool CMidiPlayer::IsPlay() {
 
 // --- CCdPlayer ---
 
-bool CCdPlayer::Open(const std::string& drive) {
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
-        CErrorLog::Write("Err. CCdPlayer::Open(%s): CD audio is not supported", drive.c_str());
+namespace {
+// The device of a drive setting: "" the default drive; a path (a device
+// node, or a .cue image) as it stands; a drive letter the n-th drive of the
+// system's list counting from "d", as the first CD drive of a Windows
+// machine usually is.
+std::string CdDevice(const std::string& drive) {
+    if (drive.find('/') != std::string::npos) return drive;
+    std::string device;
+    if (drive.size() == 1 && std::isalpha(static_cast<unsigned char>(drive[0]))) {
+        int n = std::tolower(static_cast<unsigned char>(drive[0])) - 'd';
+        char** list = cdio_get_devices(DRIVER_DEVICE);
+        for (int i = 0; list && list[i]; ++i)
+            if (i == n) device = list[i];
+        if (list) cdio_free_device_list(list);
     }
-    m_Open = false;
-    return false;
+    return device;
+}
+}  // namespace
+
+CCdPlayer::~CCdPlayer() { Close(); }
+
+bool CCdPlayer::Open(const std::string& drive) {
+    Close();
+    std::string device = CdDevice(drive);
+    bool image = device.size() > 4 && device.compare(device.size() - 4, 4, ".cue") == 0;
+    CdIo_t* cd = image ? cdio_open(device.c_str(), DRIVER_BINCUE)
+                       : cdio_open(device.empty() ? nullptr : device.c_str(), DRIVER_DEVICE);
+    // A drive without a disc of audio tracks is as good as none.
+    if (!cd || cdio_get_num_tracks(cd) == CDIO_INVALID_TRACK || cdio_get_num_tracks(cd) == 0) {
+        if (cd) cdio_destroy(cd);
+        CErrorLog::Write("Err. CCdPlayer::Open(%s): no audio CD", drive.c_str());
+        return false;
+    }
+    m_Cd = cd;
+    return true;
 }
 
-bool CCdPlayer::Play(int) { return false; }
+void CCdPlayer::Close() {
+    Stop();
+    m_Track.reset();
+    if (m_Cd) cdio_destroy(static_cast<CdIo_t*>(m_Cd));
+    m_Cd = nullptr;
+}
+
+bool CCdPlayer::Play(int track) {
+    if (!m_Cd) return false;
+    auto* cd = static_cast<CdIo_t*>(m_Cd);
+    m_Track.reset();
+    track_t first = cdio_get_first_track_num(cd);
+    track_t count = cdio_get_num_tracks(cd);
+    if (track < first || track >= first + count ||
+        cdio_get_track_format(cd, static_cast<track_t>(track)) != TRACK_FORMAT_AUDIO) {
+        CErrorLog::Write("Err. CCdPlayer::Play(%d): no such audio track", track);
+        return false;
+    }
+    lsn_t from = cdio_get_track_lsn(cd, static_cast<track_t>(track));
+    lsn_t to = cdio_get_track_last_lsn(cd, static_cast<track_t>(track));
+    if (from == CDIO_INVALID_LSN || to == CDIO_INVALID_LSN || to < from) return false;
+    m_Track = std::make_unique<CTrackSound>();
+    m_Track->Start(std::make_unique<audio_detail::CdTrackReader>(cd, from, to), m_Loop);
+    return true;
+}
+
+void CCdPlayer::Stop() {
+    if (m_Track) m_Track->Stop();
+}
+
+bool CCdPlayer::IsPlay() { return m_Track && m_Track->IsPlay(); }
+
+void CCdPlayer::CTrackSound::Start(std::unique_ptr<SoundReader> reader, bool loop) {
+    auto v = std::make_unique<audio_detail::StreamVoice>();
+    v->reader = std::move(reader);
+    v->line = 3;
+    SetLoop(loop);
+    Attach(std::move(v));
+    Play();
+}
 
 // --- CTimer ---
 

@@ -175,20 +175,32 @@ private:
     bool m_Loop = false;
 };
 
-// CD audio. This player has no drive support: Open always fails, so music
-// named by a track number comes from the game's Track/ files.
+class SoundReader;
+
+// CD audio tracks, read from the drive (or a BIN/CUE image) as a stream on
+// the CD mixer line. Open fails without a disc of audio tracks.
 class CCdPlayer {
 public:
+    CCdPlayer() = default;
+    ~CCdPlayer();
+    CCdPlayer(const CCdPlayer&) = delete;
+    CCdPlayer& operator=(const CCdPlayer&) = delete;
+    // drive: "" the default drive, a drive letter, a device path or a .cue image.
     bool Open(const std::string& drive);
-    void Close() { m_Open = false; }
-    bool IsOpen() const { return m_Open; }
+    void Close();
+    bool IsOpen() const { return m_Cd != nullptr; }
     void SetLoopMode(bool loop) { m_Loop = loop; }
     bool Play(int track);
-    void Stop() {}
-    bool IsPlay() { return false; }
+    void Stop();
+    bool IsPlay();
 
 private:
-    bool m_Open = false;
+    class CTrackSound : public CSoundBase {
+    public:
+        void Start(std::unique_ptr<SoundReader> reader, bool loop);
+    };
+    void* m_Cd = nullptr;  // the library's handle
+    std::unique_ptr<CTrackSound> m_Track;
     bool m_Loop = false;
 };
 

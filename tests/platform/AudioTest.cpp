@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "platform/Audio.h"
@@ -290,4 +291,31 @@ TEST_F(AudioTest, MidiPlaysForItsLengthOrLoops) {
     }
     midi.Stop();
     EXPECT_FALSE(midi.IsPlay());
+}
+
+TEST_F(AudioTest, CdTracksPlayFromADiscImageOnTheCdLine) {
+    std::string dir = std::string(VLD_BINARY_DIR) + "/cdimage";
+    std::filesystem::create_directories(dir);
+    WriteCdImage(dir);
+    CCdPlayer cd;
+    EXPECT_FALSE(cd.Open(dir + "/missing.cue"));
+    ASSERT_TRUE(cd.Open(dir + "/disc.cue"));
+    EXPECT_FALSE(cd.Play(3));
+    ASSERT_TRUE(cd.Play(1));
+    auto out = Capture(50);
+    ASSERT_GE(out.size(), 2u * 2000);
+    for (int i = 0; i < 2000; i += 13) ASSERT_FLOAT_EQ(out[2 * i], RampValue(i)) << i;
+    m_Clock.AdvanceMs(30);  // five sectors are 66.7 ms
+    EXPECT_FALSE(cd.IsPlay());
+    // The CD line scales it; a looping track goes on.
+    m_Mixer.SetVolume(3, 32768, 0);
+    cd.SetLoopMode(true);
+    ASSERT_TRUE(cd.Play(2));
+    out = Capture(200);
+    EXPECT_NEAR(Peak(out), 0.25f * 32768 / 65535, 1e-4);
+    EXPECT_TRUE(cd.IsPlay());
+    cd.Stop();
+    EXPECT_FALSE(cd.IsPlay());
+    cd.Close();
+    EXPECT_FALSE(cd.IsOpen());
 }

@@ -55,8 +55,41 @@ TEST_F(BgmChannelTest, ATrackNameWithoutTheCdPlaysTheTrackFileOrKeepsTheMusic) {
     EXPECT_FALSE(bgm.IsPlaying());
     // With the CD chosen but no drive that opens, the Track/ file plays all the same.
     g_System.Config.CDUseActive = true;
+    g_System.Config.m_CDDrive = m_Dir + "no-such-disc.cue";
     bgm.Prepare(":12");
     EXPECT_EQ(bgm.ReadyMode(), ZBgmChannel::kStream);
+}
+
+TEST_F(BgmChannelTest, CdTracksPlayFromTheDriveOfTheSettingAndFadeOnTheCdLine) {
+    WriteCdImage(m_Dir);
+    PutSound("Track/002.wav", 500);
+    g_System.Config.CDUseActive = true;
+    g_System.Config.m_CDDrive = m_Dir + "disc.cue";
+    CAudioMixer mixer;
+    mixer.SetVolume(3, 60000, 0);
+    mixer.StoreVolumes();
+    ZBgmChannel bgm;
+    bgm.Prepare(":2");
+    EXPECT_EQ(bgm.ReadyMode(), ZBgmChannel::kCd);
+    EXPECT_EQ(bgm.Track(), 2);
+    bgm.Play(true);
+    EXPECT_TRUE(bgm.IsPlaying());
+    AdvanceMs(500);
+    EXPECT_TRUE(bgm.IsPlaying());
+    bgm.FadeOut(100);
+    EXPECT_TRUE(bgm.IsFading());
+    AdvanceMs(120);
+    bgm.Update();
+    EXPECT_FALSE(bgm.IsPlaying());
+    int volume = 0, balance = 0;
+    mixer.GetVolume(3, volume, balance);
+    EXPECT_EQ(volume, 60000);
+    // A file piece closes the CD player.
+    bgm.Prepare("Track/002.wav");
+    bgm.Play(false);
+    EXPECT_EQ(bgm.CurrentMode(), ZBgmChannel::kStream);
+    bgm.Prepare(":1");
+    EXPECT_EQ(bgm.ReadyMode(), ZBgmChannel::kCd);  // opened again on the setting's drive
 }
 
 TEST_F(BgmChannelTest, LoopFilesGiveTheStreamItsRange) {

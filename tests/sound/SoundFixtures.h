@@ -55,6 +55,20 @@ inline std::string MakeLevelWav(int frames, int16_t level) {
     return MakeWav(std::vector<int16_t>(frames, level), 44100, 1);
 }
 
+// A disc image in dir (disc.cue, disc.bin) with two audio tracks of five
+// sectors (588 stereo frames each): track 1 the ramp of MakeRampWav on both
+// channels, track 2 a constant 0.25.
+inline void WriteCdImage(const std::string& dir) {
+    std::string bin;
+    for (int i = 0; i < 5 * 588; ++i)
+        for (int c = 0; c < 2; ++c) PutLe(bin, static_cast<uint16_t>((i + 1) * 4), 2);
+    for (int i = 0; i < 5 * 588 * 2; ++i) PutLe(bin, 8192, 2);
+    std::ofstream(dir + "/disc.bin", std::ios::binary) << bin;
+    std::ofstream(dir + "/disc.cue", std::ios::binary)
+        << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+           "  TRACK 02 AUDIO\n    INDEX 01 00:00:05\n";
+}
+
 // A type-0 MIDI file: one note held for `ms` milliseconds at 120 bpm.
 inline std::string MakeMidi(int ms) {
     auto varLen = [](uint32_t v) {
