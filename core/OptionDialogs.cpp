@@ -1,21 +1,38 @@
 #include "core/OptionDialogs.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/Cp932.h"
 #include "core/System.h"
 #include "platform/Encoding.h"
+#include "platform/Audio.h"
 #include "platform/Font.h"
+#include "sound/BgmChannel.h"
 
 using vld::DialogControl;
 using vld::DialogTemplate;
 
 namespace {
 
-ZMixerAccess* g_Mixer = nullptr;
 std::function<std::vector<char>()> g_CdDrives;
 
 constexpr int kPreviewBytes = 259;  // the preview face buffer holds 260 with its end
+
+// The music channel's mixer lines as the volume dialog sees them.
+class MixerLines : public ZMixerAccess {
+public:
+    explicit MixerLines(CAudioMixer& mixer) : m_Mixer(mixer) {}
+    bool GetVolume(int line, int& volume, int& balance) override { return m_Mixer.GetVolume(line, volume, balance); }
+    bool SetVolume(int line, int volume, int balance) override { return m_Mixer.SetVolume(line, volume, balance); }
+    bool GetMute(int line, bool& mute) override { return m_Mixer.GetMute(line, mute); }
+    bool SetMute(int line, bool mute) override { return m_Mixer.SetMute(line, mute); }
+    void StoreVolumes() override { m_Mixer.StoreVolumes(); }
+    void StoreMutes() override { m_Mixer.StoreMutes(); }
+
+private:
+    CAudioMixer& m_Mixer;
+};
 
 void AddOkCancel(DialogTemplate& dlg, int y) {
     dlg.Add(DialogControl::Button, kIdDialogOk, "OK", dlg.width - 120, y, 50, 14);
@@ -24,8 +41,6 @@ void AddOkCancel(DialogTemplate& dlg, int y) {
 
 }  // namespace
 
-void SetOptionDialogMixer(ZMixerAccess* mixer) { g_Mixer = mixer; }
-ZMixerAccess* OptionDialogMixer() { return g_Mixer; }
 void SetCdDriveLister(std::function<std::vector<char>()> lister) { g_CdDrives = std::move(lister); }
 
 // --- version ---
@@ -261,7 +276,9 @@ void RunVersionDialog() {
 
 void RunVolumeDialog() {
     DialogTemplate dlg = ZVolumeDialog::Template();
-    ZVolumeDialog proc(g_Mixer);
+    std::unique_ptr<MixerLines> lines;
+    if (g_BgmChannel) lines = std::make_unique<MixerLines>(g_BgmChannel->Mixer());
+    ZVolumeDialog proc(lines.get());
     vld::RunModalDialog(dlg, proc);
 }
 

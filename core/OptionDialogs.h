@@ -41,11 +41,6 @@ public:
     virtual void StoreMutes() = 0;
 };
 
-// The mixer the volume dialog works on; null (no mixer device): the dialog
-// shows its controls and changes nothing.
-void SetOptionDialogMixer(ZMixerAccess* mixer);
-ZMixerAccess* OptionDialogMixer();
-
 // The drive letters ('a'..'z') that are CD drives. None by default: this
 // desktop has no drive letters unless the CD service maps some.
 void SetCdDriveLister(std::function<std::vector<char>()> lister);
@@ -61,6 +56,8 @@ private:
     std::string m_About;
 };
 
+// The volume dialog works on the music channel's mixer; without one (no
+// mixer device) it shows its controls and changes nothing.
 class ZVolumeDialog : public vld::DialogProc {
 public:
     explicit ZVolumeDialog(ZMixerAccess* mixer) : m_Mixer(mixer) {}
