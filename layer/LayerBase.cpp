@@ -324,7 +324,7 @@ void ZLayerBase::StartMovie(const std::string& file, int scaling, bool skippable
     m_MovieSkippable = skippable;
     PollInput();
     if (g_Input) g_Input->EnableCursorAutoHide();
-    m_LoadItemsShown = m_SaveItemsShown = false;
+    _under_ShowMenuItems(false, false);
     if (g_BgmChannel) g_BgmChannel->Stop();
     if (g_VoiceChannel) g_VoiceChannel->Stop();
     if (g_SoundEffectSet) g_SoundEffectSet->StopAll();
@@ -481,20 +481,33 @@ void ZLayerBase::_under_Trim() {
     }
 }
 
+void ZLayerBase::_under_ShowMenuItems(bool load, bool save) {
+    const ZGameMenu& menu = g_System.Paths.m_Menu;
+    if (load != m_LoadItemsShown) {
+        menu.EnableItem(11, load);
+        menu.EnableItem(13, load);
+        m_LoadItemsShown = load;
+    }
+    if (save != m_SaveItemsShown) {
+        menu.EnableItem(12, save);
+        menu.EnableItem(14, save);
+        m_SaveItemsShown = save;
+    }
+}
+
 void ZLayerBase::_under_EndOfFrame() {
     if (m_State == kIdle && ++m_IdleFrames > kTrimFrames) {
         _under_Trim();
         m_IdleFrames = 0;
     }
     if (m_State == kMovie) return;
-    // What the menu bar shows for loading and saving; the bar itself follows
-    // these flags once it has the items.
+    // What the menu bar offers for loading and saving.
     const bool load = g_System.SystemMode == 0 &&
                       (m_State == kIdle || m_State == kClickWait || m_State == kDialogWait) &&
                       !g_System.Paths.m_SaveScreenDefinition.empty();
-    const bool save = load && g_System.SaveEnabled;
-    m_LoadItemsShown = load;
-    m_SaveItemsShown = save;
+    // Saving also needs a save point, which no script has taken yet.
+    const bool save = load && g_System.SaveEnabled && m_SnapshotTaken;
+    _under_ShowMenuItems(load, save);
     g_System.Config.HistoryBackRequest = false;
     g_System.Config.Option36Request = false;
 }

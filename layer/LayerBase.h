@@ -94,6 +94,8 @@ public:
     void SerializeLYR(ZSerialize& s);
 
     int GetState() const { return m_State; }
+    // The save point exists: the save menu items may be offered.
+    void NoteSnapshotTaken() { m_SnapshotTaken = true; }
     // The presents of changed pictures the frames asked for, and the last
     // rectangle; the window itself receives the whole plane every frame.
     int ChangePresents() const { return m_ChangePresents; }
@@ -134,6 +136,8 @@ private:
     void _under_FrameByState();
     void _under_Trim();
     void _under_EndOfFrame();
+    // Greys or enables menu items 11/13 and 12/14 when their state changes.
+    void _under_ShowMenuItems(bool load, bool save);
     bool _under_IsMoviePlaying() const { return false; }
     void _under_MarkAll();
     CSurface32* _under_Screen() const;
@@ -141,6 +145,7 @@ private:
     int m_State = kIdle;
     bool m_LoadItemsShown = true;
     bool m_SaveItemsShown = true;
+    bool m_SnapshotTaken = false;
     CDIBDraw* m_Display = nullptr;
     std::array<std::unique_ptr<ZLayer>, kLayerCount> m_Layers;
     std::unique_ptr<ZLayer> m_SystemLayer;

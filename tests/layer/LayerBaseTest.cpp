@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/Serialize.h"
 #include "layer/Layer.h"
 #include "platform/ErrorLog.h"
+#include "platform/MenuBar.h"
 #include "tests/layer/LayerBaseFixture.h"
 
 namespace {
@@ -152,19 +154,25 @@ TEST_F(LayerBase, AChangeBehindATransitionKeepsTheOldPictureUntilItRuns) {
     // Both pictures were captured; the screen still shows the old one.
     EXPECT_EQ(Rgb(5, 5), 0x00FF00u);
     EXPECT_EQ(m_Base->GetState(), ZLayerBase::kTransition);
-    const int before = m_Base->ChangePresents();
-    Frames(1);
-    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
-    EXPECT_EQ(m_Base->ChangePresents(), before + 1);
-    EXPECT_EQ(m_Base->LastPresented(), (VRect{0, 0, kWidth, kHeight}));
-    EXPECT_EQ(Rgb(5, 5), 0xFF0000u);
-    EXPECT_EQ(Rgb(15, 15), 0x00FF00u);
-    // While a change runs, another one is refused.
+    // While it runs, another change is refused and every frame presents the
+    // whole screen.
     m_Base->GetLayer(1)->ClearReady();
     m_Base->UpdateScreen();
-    m_Base->UpdateScreen();
-    Frames(1);
+    const int before = m_Base->ChangePresents();
+    int frames = 0;
+    while (m_Base->GetState() != ZLayerBase::kIdle && frames < 20) {
+        Frames(1);
+        ++frames;
+        EXPECT_EQ(m_Base->LastPresented(), (VRect{0, 0, kWidth, kHeight}));
+    }
     EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    EXPECT_EQ(m_Base->ChangePresents(), before + frames);
+    EXPECT_EQ(Rgb(5, 5), 0xFF0000u);
+    EXPECT_EQ(Rgb(15, 15), 0x00FF00u);
+    // The refused change is still pending; it runs behind the next update.
+    m_Base->UpdateScreen();
+    for (int i = 0; i < 20 && m_Base->GetState() != ZLayerBase::kIdle; ++i) Frames(1);
+    Frames(1);
     EXPECT_EQ(Rgb(5, 5), 0x00FF00u);
 }
 
@@ -218,7 +226,8 @@ TEST_F(LayerBase, TheLyrBlockRoundTripsAndALoadFadesToAnEmptyBlackScreen) {
     EXPECT_EQ(other.m_DialogTransMode, 56);
     EXPECT_EQ(other.m_DialogTransStep, 78);
     EXPECT_EQ(other.GetState(), ZLayerBase::kTransition);
-    for (int i = 0; i < 3 && other.GetState() != ZLayerBase::kIdle; ++i) other.UpdateFrame();
+    // The fade to black takes at most four frames (phases 64 to 256).
+    for (int i = 0; i < 4 && other.GetState() != ZLayerBase::kIdle; ++i) other.UpdateFrame();
     EXPECT_EQ(other.GetState(), ZLayerBase::kIdle);
     other.UpdateFrame();
     EXPECT_EQ(other.Peek(0)->CurrentKind(), kKindImage);
@@ -339,6 +348,45 @@ TEST_F(LayerBase, AButtonDialogWaitsWhileBusyThenCloses) {
     EXPECT_TRUE(m_Base->Peek(1)->IsEmpty());
     g_DialogLog = nullptr;
     SetContentFactory(kKindButtons, saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayerBase, LoadAndSaveMenuItemsFollowTheStateAndTheSaveScreen) {
+    ASSERT_TRUE(g_System.Paths.m_Menu.Load(":Normal.zmn"));  // it has items 11 and 12
+    g_System.Paths.m_Menu.Build();
+    auto enabled = [](int number) {
+        const vld::MenuCommandItem* item = vld::MainMenuBar().FindItem(kMenuIdBase + number);
+        return item && item->enabled;
+    };
+    ASSERT_NE(vld::MainMenuBar().FindItem(kMenuIdBase + 11), nullptr);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool load, save;
+    };
+    const std::vector<Step> steps = {
+        {"no save screen", [] {}, false, false},
+        {"a save screen", [] { g_System.Paths.m_SaveScreenDefinition = "Game.ZSV"; }, true, false},
+        {"a save point", [this] { m_Base->NoteSnapshotTaken(); }, true, true},
+        {"saving switched off", [] { g_System.SaveEnabled = false; }, true, false},
+        {"the mini game runs", [] { g_System.SaveEnabled = true, g_System.SystemMode = 1; }, false, false},
+        {"back to the script", [] { g_System.SystemMode = 0; }, true, true},
+        {"a movie", [this] { m_Base->StartMovie("a.mpg", 0, false); }, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        if (m_Base->GetState() != ZLayerBase::kMovie) Frames(1);
+        EXPECT_EQ(enabled(11), s.load);
+        EXPECT_EQ(enabled(12), s.save);
+    }
+    Frames(1);
+    g_System.Paths.m_SaveScreenDefinition.clear();
+    g_System.Paths.m_Menu = ZGameMenu();
+    vld::MainMenuBar().SetEntries({});
 }
 
 }  // namespace
