@@ -20,7 +20,12 @@ int32_t g_LastEventKind = ZTextEvent::kBuilt;
 constexpr int kMaxEventsAtOnce = 1 << 20;
 
 int32_t FrameTime() { return std::max(1, g_System.FrameRate.GetFrameTime()); }
-int32_t FrameDelta() { return g_System.FrameRate.FrameDelta; }
+// A counter less the frame delta, held within 32 bits (a wait outlasted by
+// a playing voice keeps counting down).
+void CountDown(int32_t& counter) {
+    counter = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{counter} - g_System.FrameRate.FrameDelta, INT32_MIN, INT32_MAX));
+}
 bool LeftClick() { return g_Input && g_Input->IsLeftClick(); }
 bool RightClick() { return g_Input && g_Input->IsRightClick(); }
 bool SkipKey() { return g_Input && g_Input->IsSkipKey(); }
@@ -207,7 +212,7 @@ void ZZtxFile::_under_Typing() {
 }
 
 void ZZtxFile::_under_TimedWait() {
-    m_State.m_Counter -= FrameDelta();
+    CountDown(m_State.m_Counter);
     CheckClickSkip();
     if (m_State.m_AfterWait > 0 && m_State.m_ClickSkip > 0) {
         m_State.m_DisplayState = 4;
@@ -238,7 +243,7 @@ void ZZtxFile::_under_Wait(bool page) {
 void ZZtxFile::_under_Scroll() {
     const int32_t nextHeight = m_Text.PeekEvent().m_LineHeight;
     const int32_t areaHeight = m_State.m_AreaHeight;
-    const int32_t overflow = nextHeight + m_State.m_Y - areaHeight;
+    const int32_t overflow = ClampCoord(int64_t{nextHeight} + m_State.m_Y - areaHeight);
     // A speed of 0 or below from a script would divide by zero or never end.
     const int32_t speed = std::max(1, m_Text.ParagraphStyle().m_ScrollSpeed);
     const int32_t f = FrameTime();
@@ -261,7 +266,7 @@ void ZZtxFile::_under_Scroll() {
             m_State.m_AfterWait = 1;
         }
     }
-    if (nextHeight + m_State.m_Y <= areaHeight) m_State.m_DisplayState = 0;
+    if (int64_t{nextHeight} + m_State.m_Y <= areaHeight) m_State.m_DisplayState = 0;
 }
 
 void ZZtxFile::_under_Choosing() {
@@ -286,7 +291,7 @@ bool ZZtxFile::IsAdvanceRequested() {
     } else {
         if (config.ReadSkipRunning) return true;
         if (config.AutoMode && (m_State.m_DisplayState == 2 || m_State.m_DisplayState == 3)) {
-            m_State.m_Counter -= FrameDelta();
+            CountDown(m_State.m_Counter);
             if (m_State.m_Counter < 0 && (!m_State.m_VoiceOn || !TextWindowHooks().IsVoicePlaying())) return true;
         }
     }
@@ -457,7 +462,7 @@ bool ZZtxFile::_under_LineEnd(const ZTextEvent& event, bool browsing) {
     // A page break's own line end, and every empty line after the first, add no line.
     if (last == ZTextEvent::kLineEnd || last == ZTextEvent::kTextEnd || m_State.m_PageBreak) return false;
     _under_ExtendChoice(event);
-    m_State.m_Y += event.m_LineHeight + event.m_LineFeed;
+    m_State.m_Y = ClampCoord(int64_t{m_State.m_Y} + event.m_LineHeight + event.m_LineFeed);
     ++m_State.m_LineCount;
     const ZTextEvent& next = m_Text.PeekEvent();
     if (next.m_Kind == ZTextEvent::kFinal) {
@@ -472,7 +477,7 @@ bool ZZtxFile::_under_LineEnd(const ZTextEvent& event, bool browsing) {
         }
         return true;
     }
-    if (next.m_LineHeight + m_State.m_Y <= m_State.m_AreaHeight) return false;
+    if (int64_t{next.m_LineHeight} + m_State.m_Y <= m_State.m_AreaHeight) return false;
     switch (m_Text.ParagraphStyle().m_LineOverMode) {
     case 0:
         m_State.m_DisplayState = 3;
@@ -535,7 +540,7 @@ void ZZtxFile::_under_BeginChoice(const ZTextEvent& event) {
                                           s.m_OpenChoiceSelectable});
         s.m_OpenChoiceHeight = 0;
     }
-    s.m_OpenChoiceY = s.m_AreaY + s.m_Y;
+    s.m_OpenChoiceY = ClampCoord(int64_t{s.m_AreaY} + s.m_Y);
     s.m_OpenChoiceHeight = event.m_LineHeight;
     s.m_OpenChoiceSelectable = event.m_Selectable;
 }
@@ -547,7 +552,8 @@ void ZZtxFile::_under_ExtendChoice(const ZTextEvent& event) {
         (next.m_Code == tagcode::kChoicePage || next.m_Code == tagcode::kChoice ||
          next.m_Code == tagcode::kChoiceDisabled))
         return;
-    m_State.m_OpenChoiceHeight += event.m_LineHeight + event.m_LineFeed;
+    m_State.m_OpenChoiceHeight =
+        ClampCoord(int64_t{m_State.m_OpenChoiceHeight} + event.m_LineHeight + event.m_LineFeed);
 }
 
 void ZZtxFile::_under_SelectStart() {
