@@ -415,7 +415,8 @@ bool ZZtxFile::ShowNextEvent() {
             held = true;
         }
         break;
-    default:  // nothing left on the page
+    default:  // nothing on the page (no history to browse): the text is over
+        EndText();
         held = true;
         break;
     }

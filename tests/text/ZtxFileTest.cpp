@@ -562,3 +562,15 @@ TEST_F(ZtxFileTest, ToggleButtonsFollowAndSetTheFlags) {
     EXPECT_FALSE(cells.IsButtonOn(23));
     EXPECT_EQ(State(), 2);  // no click was outside the buttons
 }
+
+TEST_F(ZtxFileTest, WithoutAHistoryTheWheelLeavesTheWindowIdle) {
+    SetTextHistory(nullptr);
+    g_MessageLog = nullptr;
+    Load();
+    Say("あ\\");
+    Settle();
+    ASSERT_EQ(State(), 2);
+    Wheel(-1);
+    EXPECT_FALSE(m_Window->IsBusy());
+    EXPECT_EQ(Letters(), 0);
+}
