@@ -72,13 +72,13 @@ void ZSoundEffectSlot::Update() {
             --m_Queued;
         }
         if (!m_Fading) {
-            ++m_FramesSinceStart;
+            CountFrame();
             return;
         }
     }
     if (!m_Exclusive && !m_Fading) {
         PruneStopped();
-        ++m_FramesSinceStart;
+        CountFrame();
         return;
     }
     if (m_Fading) {
@@ -89,6 +89,10 @@ void ZSoundEffectSlot::Update() {
             PruneStopped();
         }
     }
+    CountFrame();
+}
+
+void ZSoundEffectSlot::CountFrame() {
     if (m_FramesSinceStart < INT32_MAX) ++m_FramesSinceStart;
 }
 

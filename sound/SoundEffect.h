@@ -52,6 +52,8 @@ public:
     bool m_Fading = false;
 
 private:
+    void CountFrame();  // frames since start grows by one (and stops at the top)
+
     std::vector<std::unique_ptr<CSound>> m_Instances;
     std::vector<std::unique_ptr<CSoundFader>> m_Faders;
 };
