@@ -3,6 +3,7 @@
 #include "core/Input.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
+#include "core/SaveSlots.h"
 #include "core/Serialize.h"
 #include "layer/DirtyTiles.h"
 #include "layer/ImageSpec.h"
@@ -186,6 +187,9 @@ bool ZSystem::SystemFrameStep() {
         switch (Config.PendingRequest) {
         case 11: g_LayerBase->ShowSystemLayer(0); break;
         case 12: g_LayerBase->ShowSystemLayer(1); break;
+        case 13:
+            if (SlotExists()) g_LayerBase->ShowSystemLayer(2);
+            break;
         case 14: g_LayerBase->ShowSystemLayer(3); break;
         case 24: g_LayerBase->HideSystemHideLayers(); break;
         default: break;

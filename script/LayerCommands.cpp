@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/SaveSlots.h"
 #include "layer/Layer.h"
 #include "layer/LayerBase.h"
 #include "platform/Encoding.h"
@@ -56,8 +57,9 @@ void Cmd_LCL(ZScriptRunner& r) {
 }
 
 void Cmd_LCA(ZScriptRunner&) {
-    // The save point: the snapshot is taken here once saving exists.
+    // The save point.
     if (g_LayerBase) g_LayerBase->ClearAllReady();
+    ZSaveSlots::TakeSnapshot();
 }
 
 void Cmd_LUD(ZScriptRunner& r) {
