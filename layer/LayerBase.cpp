@@ -42,17 +42,11 @@ void ZLayerBase::ResizeScreenPlanes() {
 }
 
 void ZLayerBase::SetUnivTransRule(int mode, const std::string& name, int width) {
-    if (mode < 200 || mode > 299) return;
-    RuleSlot& slot = m_Rules[static_cast<size_t>(mode - 200)];
-    slot.m_Plane.reset();
-    slot.m_Name = name;
-    slot.m_Width = width;
-    if (m_LoadedRule == mode - 200) m_LoadedRule = -1;
+    m_Transition.SetUnivTransRule(mode, name, width);
 }
 
 void ZLayerBase::_under_LoadUnivTransRule(int mode) {
-    // The rule planes are read when the rule transitions draw.
-    (void)mode;
+    m_Transition.LoadUnivTransRule(mode, g_System.ScreenWidth, g_System.ScreenHeight);
 }
 
 void ZLayerBase::LoadSystemLayer(const std::string& name) {
@@ -140,17 +134,14 @@ void ZLayerBase::_under_CaptureNew() {
     CopyWhole(m_OldPicture, *screen);
 }
 
-int ZLayerBase::_under_StartPhase() const {
-    if (m_TransMode >= 200 && m_TransMode <= 299) return -m_Rules[static_cast<size_t>(m_TransMode - 200)].m_Width;
-    return 0;
-}
+int ZLayerBase::_under_StartPhase() const { return m_Transition.StartPhase(m_TransMode); }
 
 bool ZLayerBase::_under_StepTransition() {
-    // The transition modes draw their blends in later versions; until then a
-    // change shows the new picture at once.
-    if (CSurface32* screen = _under_Screen()) CopyWhole(m_NewPicture, *screen);
-    m_Phase = 256;
-    return true;
+    CSurface32* screen = _under_Screen();
+    if (!screen) return true;
+    const bool skip = g_Input && g_Input->IsSkipKey();
+    return m_Transition.StepTransition(m_TransMode, m_TransStep, m_Phase, skip, m_OldPicture, m_NewPicture,
+                                       *screen);
 }
 
 void ZLayerBase::_under_MarkAll() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "layer/Transition.h"
 #include "platform/Surface32.h"
 
 class CDIBDraw;
@@ -79,8 +80,15 @@ public:
     void EndLayerEffects();
     void SetPathPicture(const std::string& name);
     void AddPathSegment(int mode, int time, const VRect& startRect, const VRect& endRect, int startSpeed);
-    void SetScreenTrans(int mode, int step) { m_ScreenTransMode = mode, m_ScreenTransStep = step; }
-    void SetDialogTrans(int mode, int step) { m_DialogTransMode = mode, m_DialogTransStep = step; }
+    // An undefined mode is reported and becomes 0; the step is kept.
+    void SetScreenTrans(int mode, int step) {
+        m_ScreenTransMode = m_Transition.IsValidTransMode(mode) ? mode : 0, m_ScreenTransStep = step;
+    }
+    void SetDialogTrans(int mode, int step) {
+        m_DialogTransMode = m_Transition.IsValidTransMode(mode) ? mode : 0, m_DialogTransStep = step;
+    }
+    // The transition modes, the effect table and the rule slots.
+    const ZScreenTransition& Transitions() const { return m_Transition; }
 
     // --- frame ---
     void UpdateFrame();
@@ -109,12 +117,6 @@ public:
     int32_t m_DialogTransStep = 255;
 
 private:
-    struct RuleSlot {
-        std::unique_ptr<CSurface32> m_Plane;
-        int m_Width = 0;
-        std::string m_Name;
-    };
-
     void _under_UpdateLayers();
     void _under_CaptureOld();
     void _under_CaptureNew();
@@ -166,8 +168,7 @@ private:
     CSurface32 m_NewPicture;
     CSurface32 m_EffectWork;
     bool m_MovieSkippable = false;
-    std::array<RuleSlot, 100> m_Rules;
-    int m_LoadedRule = -1;
+    ZScreenTransition m_Transition;
     int m_ChangePresents = 0;
     VRect m_LastPresented;
 };

@@ -365,6 +365,9 @@ struct Line {
     bool storedMute = false;
     Ramp fade;
     float Gain() const { return mute ? 0.0f : static_cast<float>(volume) / 65535.0f * fade.Level(); }
+    // A balance towards one side lowers the other.
+    float Left() const { return balance > 0 ? 1.0f - static_cast<float>(balance) / 32767.0f : 1.0f; }
+    float Right() const { return balance < 0 ? 1.0f + static_cast<float>(balance) / 32768.0f : 1.0f; }
 };
 
 class Engine {
@@ -452,10 +455,12 @@ public:
                 float g1 = v->gain * v->fade.Level() * (v->tailLeft > 0 ? float(v->tailLeft) / kStopTail : v->playing ? 1.0f : 0.0f) *
                            lineTo[v->line] * lineTo[0];
                 float* o = out + 2 * start;
+                const float left = lines[v->line].Left() * lines[0].Left();
+                const float right = lines[v->line].Right() * lines[0].Right();
                 for (int i = 0; i < got; ++i) {
                     float g = g0 + (g1 - g0) * (static_cast<float>(i) / n);
-                    o[2 * i] += tmp[2 * i] * g;
-                    o[2 * i + 1] += tmp[2 * i + 1] * g;
+                    o[2 * i] += tmp[2 * i] * g * left;
+                    o[2 * i + 1] += tmp[2 * i + 1] * g * right;
                 }
                 if (got < n) {
                     v->playing = false;

@@ -195,8 +195,19 @@ TEST_F(AudioTest, VolumesFadesAndMixerLinesScaleTheOutput) {
         EXPECT_NEAR(Peak(out, out.size() / 2), c.expected, 1e-4);
     }
     m_Mixer.SetMute(0, false);
-    m_Mixer.SetVolume(1, 65535, 0);
+    // A balance to the right lowers the left side only.
+    m_Mixer.SetVolume(1, 65535, 16384);
     s.SetVolume(0);
+    s.Play();
+    auto balanced = Capture(20);
+    std::vector<float> left, right;
+    for (std::size_t i = balanced.size() / 2; i + 1 < balanced.size(); i += 2) {
+        left.push_back(balanced[i]);
+        right.push_back(balanced[i + 1]);
+    }
+    EXPECT_NEAR(Peak(left), 0.5f * (1.0f - 16384.0f / 32767), 1e-4);
+    EXPECT_NEAR(Peak(right), 0.5f, 1e-4);
+    m_Mixer.SetVolume(1, 65535, 0);
 
     // A fade goes down to silence over its time; the sound plays on silently.
     CSoundFader fader;
