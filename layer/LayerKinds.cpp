@@ -1,6 +1,7 @@
 // The layer kinds built into the player. Each kind's file offers a maker;
 // one line here per kind (no static registration: the engine is a static
 // library and unreferenced objects would be dropped).
+#include "layer/ButtonLayer.h"
 #include "layer/ImageContent.h"
 #include "layer/LayerContent.h"
 #include "layer/ZanFile.h"
@@ -9,5 +10,6 @@
 void RegisterLayerKinds() {
     SetContentFactory(kKindImage, &MakeImageContent);
     SetContentFactory(kKindAnime, &MakeZanFile);
+    SetContentFactory(kKindButtons, &MakeZbtFile);
     SetContentFactory(kKindMessage, &MakeZtxFile);
 }
