@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/ResourceFile.h"
 #include "layer/CellControl.h"
+#include "layer/ImageSpec.h"
 #include "platform/Encoding.h"
 
 namespace {
@@ -23,6 +24,17 @@ void EnsureKindsRegistered() {
 void ZFileContent::SetCellControl(ZCellControl* control) {
     m_CellControl = control;
     if (control) control->SetAnimeFile(&m_File);
+}
+
+bool ZFileContent::LoadDefinition(const std::string& fileName) {
+    if (!m_CellControl) return false;
+    LogLoading(fileName);
+    if (!m_File.Load(fileName)) {
+        LogFileNotFound(fileName);
+        return false;
+    }
+    LoadCgDefinition(m_File, *m_CellControl, 0);
+    return true;
 }
 
 void ZFileContent::SetPosition(int x, int y) {

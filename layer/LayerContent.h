@@ -154,6 +154,10 @@ public:
     void SetPosition(int x, int y) override;
 
 protected:
+    // Reads the definition file (with its loading line) and its CG keys into
+    // the cell control; false, logged, when there is no control or no file.
+    bool LoadDefinition(const std::string& fileName);
+
     ZScriptFile m_File;
     ZCellControl* m_CellControl = nullptr;
 };

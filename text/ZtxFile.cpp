@@ -6,7 +6,6 @@
 #include "core/Log.h"
 #include "core/System.h"
 #include "layer/CellControl.h"
-#include "layer/ImageSpec.h"
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
 #include "text/MessageLog.h"
@@ -53,14 +52,8 @@ void ZZtxFile::BuildFunctionButtons(std::vector<ZWindowButton>& buttons, const s
 }
 
 void ZZtxFile::Load(const std::string& fileName) {
-    if (!m_CellControl) return;
+    if (!LoadDefinition(fileName)) return;
     ZCellControl& cells = *m_CellControl;
-    LogLoading(fileName);
-    if (!m_File.Load(fileName)) {
-        LogFileNotFound(fileName);
-        return;
-    }
-    LoadCgDefinition(m_File, cells, 0);
     int32_t textDrawNumber = -1, iconDrawNumber = -1;
     ReadTfcDefinition(m_File, m_Roles, textDrawNumber, iconDrawNumber, true);
     if (!m_Roles.empty()) {
