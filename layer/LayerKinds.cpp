@@ -5,6 +5,7 @@
 #include "layer/ImageContent.h"
 #include "layer/LayerContent.h"
 #include "layer/ZanFile.h"
+#include "text/StaticText.h"
 #include "text/ZtxFile.h"
 
 void RegisterLayerKinds() {
@@ -12,4 +13,5 @@ void RegisterLayerKinds() {
     SetContentFactory(kKindAnime, &MakeZanFile);
     SetContentFactory(kKindButtons, &MakeZbtFile);
     SetContentFactory(kKindMessage, &MakeZtxFile);
+    SetContentFactory(kKindStaticText, &MakeZstFile);
 }
