@@ -75,6 +75,8 @@ struct Voice {
     virtual int Render(float* out, int frames) = 0;
     // Decodes ahead (streams).
     virtual void Refill() {}
+    // Whether the rewound sound can play (a MIDI file the player refused cannot).
+    virtual bool Startable() const { return true; }
 };
 
 namespace {
@@ -268,6 +270,7 @@ struct MidiVoice : Voice {
         if (settings) delete_fluid_settings(settings);
     }
     bool Loaded() const override { return synth != nullptr && !bytes.empty(); }
+    bool Startable() const override { return player != nullptr; }
     void Rewind() override {
         if (player) {
             fluid_player_stop(player);
@@ -684,8 +687,8 @@ bool CSoundBase::Play() {
     m_Voice->tailLeft = 0;
     m_Voice->fade.Clear();
     m_Voice->Rewind();
-    m_Voice->playing = true;
-    return true;
+    m_Voice->playing = m_Voice->Startable();
+    return m_Voice->playing;
 }
 
 void CSoundBase::Stop() {
@@ -863,9 +866,7 @@ bool CMixerFader::IsFading(int line) {
 
 // --- CMidiPlayer ---
 
-CMidiPlayer::CMidiPlayer() = default;
-
-CMidiPlayer::~CMidiPlayer() { Close(); }
+CMidiPlayer::~CMidiPlayer() = default;
 
 bool CMidiPlayer::Open(const std::string& name) {
     Close();
@@ -884,40 +885,11 @@ bool CMidiPlayer::Open(const std::string& name) {
         return false;
     }
     v->bytes = std::move(bytes);
-    m_Voice = v.release();
-    Engine::Get().Add(m_Voice);
+    Attach(std::move(v));
     return true;
 }
 
-void CMidiPlayer::Close() {
-    if (!m_Voice) return;
-    Engine::Get().Remove(m_Voice);
-    delete m_Voice;
-    m_Voice = nullptr;
-}
-
-bool CMidiPlayer::Play() {
-    if (!m_Voice) return false;
-    VLD_AUDIO_LOCK;
-    m_Voice->loop = m_Loop;
-    m_Voice->tailLeft = 0;
-    m_Voice->Rewind();
-    m_Voice->playing = static_cast<audio_detail::MidiVoice*>(m_Voice)->player != nullptr;
-    return m_Voice->playing;
-}
-
-void CMidiPlayer::Stop() {
-    if (!m_Voice) return;
-    VLD_AUDIO_LOCK;
-    if (m_Voice->playing) m_Voice->tailLeft = audio_detail::kStopTail;
-    m_Voice->playing = false;
-}
-
-bool CMidiPlayer::IsPlay() {
-    if (!m_Voice) return false;
-    VLD_AUDIO_LOCK;
-    return m_Voice->playing;
-}
+void CMidiPlayer::Close() { Detach(); }
 
 // --- CCdPlayer ---
 

@@ -155,24 +155,15 @@ public:
     bool IsFading(int line);
 };
 
-// MIDI files rendered by FluidSynth inside the mixer, on the MIDI line.
-class CMidiPlayer {
+// MIDI files rendered by FluidSynth inside the mixer, on the MIDI line. The
+// mixer line is its volume: the sound's own volume and fade stay unused.
+class CMidiPlayer : public CSoundBase {
 public:
-    CMidiPlayer();
-    ~CMidiPlayer();
-    CMidiPlayer(const CMidiPlayer&) = delete;
-    CMidiPlayer& operator=(const CMidiPlayer&) = delete;
+    CMidiPlayer() = default;
+    ~CMidiPlayer() override;
     bool Open(const std::string& name);
     void Close();
-    void SetLoop(bool loop) { m_Loop = loop; }
-    bool Play();
-    void Stop();
-    bool IsPlay();
-    bool IsOpen() const { return m_Voice != nullptr; }
-
-private:
-    audio_detail::Voice* m_Voice = nullptr;
-    bool m_Loop = false;
+    bool IsOpen() const { return IsLoaded(); }
 };
 
 class SoundReader;
