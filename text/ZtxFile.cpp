@@ -35,7 +35,11 @@ int Scroll() { return g_Input ? g_Input->GetScroll() : 0; }
 int32_t LastTextEventKind() { return g_LastEventKind; }
 void SetLastTextEventKind(int32_t kind) { g_LastEventKind = kind; }
 
-ZZtxFile::~ZZtxFile() = default;
+ZZtxFile::~ZZtxFile() {
+    // A window removed while it shows an older page takes the browsing with
+    // it; the next window would otherwise start out inside the history.
+    if (IsHistoryBrowsing() && m_State.m_DisplayState >= 0) g_MessageLog->Leave();
+}
 
 std::unique_ptr<ZLayerContent> MakeZtxFile() { return std::make_unique<ZZtxFile>(); }
 
@@ -428,27 +432,7 @@ void ZZtxFile::_under_ShowLetter(const ZTextEvent& event, bool browsing) {
         style.m_Colour = m_State.m_HistoryColour;
         style.m_GradientColour = m_State.m_HistoryColour;
     }
-    const int32_t line = m_State.m_LineCount;
-    if (m_State.LineCgGroup(line) < 0) m_State.SetLineGroups(line, cells.NewCgGroup(), cells.NewCellGroup());
-    const int cg = cells.AddCgs(1, m_State.LineCgGroup(line));
-    if (cg < 0) return;
-    const int textCell = m_State.m_TextCell >= 0 ? cells.FindCellById(m_State.m_TextCell) : -1;
-    int cell = -1;
-    if (textCell >= 0) {
-        // The new cell takes the text cell's place; 0 means it was refused.
-        if (cells.DrawInsert(textCell, 1, m_State.LineCellGroup(line)) == 0) return;
-        cell = textCell;
-    } else {
-        // A window without a text cell still shows its letters, on top.
-        cell = cells.AddCells(1, m_State.LineCellGroup(line));
-    }
-    if (cell < 0) return;
-    cells.MakeTextCg(cg, style);
-    const int32_t x = m_State.m_AreaX, y = m_State.m_AreaY;
-    cells.SetCellCgPos(cell, cg, ClampCoord(int64_t{x} + style.m_X), ClampCoord(int64_t{y} + m_State.m_Y + style.m_Y));
-    const VRect clip{x, y, ClampCoord(int64_t{x} + m_State.m_AreaWidth), ClampCoord(int64_t{y} + m_State.m_AreaHeight)};
-    cells.SetCellClip(cell, &clip);
-    ++m_State.m_LetterCount;
+    DrawWindowLetter(*m_CellControl, m_State, style);
 }
 
 bool ZZtxFile::_under_LineEnd(const ZTextEvent& event, bool browsing) {
@@ -527,28 +511,9 @@ void ZZtxFile::ClearPage() {
 
 // ---- choices ------------------------------------------------------------------------
 
-void ZZtxFile::_under_BeginChoice(const ZTextEvent& event) {
-    ZTextWindowState& s = m_State;
-    if (s.m_OpenChoiceHeight > 0) {
-        s.m_Choices.push_back(ZChoiceRect{s.m_AreaX, s.m_OpenChoiceY, s.m_AreaWidth, s.m_OpenChoiceHeight,
-                                          s.m_OpenChoiceSelectable});
-        s.m_OpenChoiceHeight = 0;
-    }
-    s.m_OpenChoiceY = ClampCoord(int64_t{s.m_AreaY} + s.m_Y);
-    s.m_OpenChoiceHeight = event.m_LineHeight;
-    s.m_OpenChoiceSelectable = event.m_Selectable;
-}
+void ZZtxFile::_under_BeginChoice(const ZTextEvent& event) { BeginWindowChoice(m_State, event); }
 
-void ZZtxFile::_under_ExtendChoice(const ZTextEvent& event) {
-    if (m_State.m_OpenChoiceHeight <= 0) return;
-    const ZTextEvent& next = m_Text.PeekEvent();
-    if (next.m_Kind == ZTextEvent::kControl &&
-        (next.m_Code == tagcode::kChoicePage || next.m_Code == tagcode::kChoice ||
-         next.m_Code == tagcode::kChoiceDisabled))
-        return;
-    m_State.m_OpenChoiceHeight =
-        ClampCoord(int64_t{m_State.m_OpenChoiceHeight} + event.m_LineHeight + event.m_LineFeed);
-}
+void ZZtxFile::_under_ExtendChoice(const ZTextEvent& event) { ExtendWindowChoice(m_State, m_Text, event); }
 
 void ZZtxFile::_under_SelectStart() {
     ZTextWindowHooks& hooks = TextWindowHooks();

@@ -574,3 +574,25 @@ TEST_F(ZtxFileTest, WithoutAHistoryTheWheelLeavesTheWindowIdle) {
     EXPECT_FALSE(m_Window->IsBusy());
     EXPECT_EQ(Letters(), 0);
 }
+
+TEST_F(ZtxFileTest, AWindowRemovedWhileBrowsingEndsTheBrowsing) {
+    Load();
+    g_System.Config.m_TextSpeed = 0;
+    for (const char* text : {"あ#", "い#"}) {
+        Say(text);
+        Settle();
+        Click();
+        Settle();
+    }
+    Say("う#");
+    Settle();
+    Wheel(-1);
+    ASSERT_TRUE(m_Log.IsBrowsing());
+    m_Window.reset();
+    EXPECT_FALSE(m_Log.IsBrowsing());
+    // A window that never showed anything leaves another's browsing alone.
+    m_Log.Back();
+    ASSERT_TRUE(m_Log.IsBrowsing());
+    ZZtxFile().SetCellControl(&m_Cells);
+    EXPECT_TRUE(m_Log.IsBrowsing());
+}
