@@ -6,7 +6,6 @@
 #include "core/Log.h"
 #include "core/System.h"
 #include "layer/CellControl.h"
-#include "layer/ImageSpec.h"
 #include "platform/Encoding.h"
 #include "script/Expression.h"
 #include "script/ScriptFile.h"
@@ -101,14 +100,8 @@ int ZZbtFile::LoadButtonDefinition(ZScriptFile& file, ZButtonDefList& buttons, s
 }
 
 void ZZbtFile::Load(const std::string& fileName) {
-    if (!m_CellControl) return;
+    if (!LoadDefinition(fileName)) return;
     ZCellControl& cells = *m_CellControl;
-    LogLoading(fileName);
-    if (!m_File.Load(fileName)) {
-        LogFileNotFound(fileName);
-        return;
-    }
-    LoadCgDefinition(m_File, cells, 0);
     ZButtonDefList buttons;
     // An error ends the reading, but what was read is still shown.
     LoadButtonDefinition(m_File, buttons, m_DrawList);

@@ -128,6 +128,54 @@ void ReadTextWindowDefinition(ZScriptFile& definition, ZCellControl& cells, Text
     state.m_HistoryColour = ParseTextColour(colour);
 }
 
+// ---- letters and choices of a page ---------------------------------------------
+
+void DrawWindowLetter(ZCellControl& cells, ZTextWindowState& state, const ZLetterStyle& style) {
+    const int32_t line = state.m_LineCount;
+    if (state.LineCgGroup(line) < 0) state.SetLineGroups(line, cells.NewCgGroup(), cells.NewCellGroup());
+    const int cg = cells.AddCgs(1, state.LineCgGroup(line));
+    if (cg < 0) return;
+    const int textCell = state.m_TextCell >= 0 ? cells.FindCellById(state.m_TextCell) : -1;
+    int cell = -1;
+    if (textCell >= 0) {
+        // The new cell takes the text cell's place; 0 means it was refused.
+        if (cells.DrawInsert(textCell, 1, state.LineCellGroup(line)) == 0) return;
+        cell = textCell;
+    } else {
+        // A window without a text cell still shows its letters, on top.
+        cell = cells.AddCells(1, state.LineCellGroup(line));
+    }
+    if (cell < 0) return;
+    cells.MakeTextCg(cg, style);
+    const int32_t x = state.m_AreaX, y = state.m_AreaY;
+    cells.SetCellCgPos(cell, cg, ClampCoord(int64_t{x} + style.m_X), ClampCoord(int64_t{y} + state.m_Y + style.m_Y));
+    const VRect clip{x, y, ClampCoord(int64_t{x} + state.m_AreaWidth), ClampCoord(int64_t{y} + state.m_AreaHeight)};
+    cells.SetCellClip(cell, &clip);
+    ++state.m_LetterCount;
+}
+
+void BeginWindowChoice(ZTextWindowState& s, const ZTextEvent& event) {
+    if (s.m_OpenChoiceHeight > 0) {
+        s.m_Choices.push_back(ZChoiceRect{s.m_AreaX, s.m_OpenChoiceY, s.m_AreaWidth, s.m_OpenChoiceHeight,
+                                          s.m_OpenChoiceSelectable});
+        s.m_OpenChoiceHeight = 0;
+    }
+    s.m_OpenChoiceY = ClampCoord(int64_t{s.m_AreaY} + s.m_Y);
+    s.m_OpenChoiceHeight = event.m_LineHeight;
+    s.m_OpenChoiceSelectable = event.m_Selectable;
+}
+
+void ExtendWindowChoice(ZTextWindowState& state, const TextControl& text, const ZTextEvent& event) {
+    if (state.m_OpenChoiceHeight <= 0) return;
+    const ZTextEvent& next = text.PeekEvent();
+    if (next.m_Kind == ZTextEvent::kControl &&
+        (next.m_Code == tagcode::kChoicePage || next.m_Code == tagcode::kChoice ||
+         next.m_Code == tagcode::kChoiceDisabled))
+        return;
+    state.m_OpenChoiceHeight =
+        ClampCoord(int64_t{state.m_OpenChoiceHeight} + event.m_LineHeight + event.m_LineFeed);
+}
+
 // ---- the default services ---------------------------------------------------
 
 void ZTextWindowHooks::SetAnime(ZCellControl& cells, int32_t cell, int32_t id) { cells.SetAnime(cell, id); }

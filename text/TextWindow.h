@@ -75,6 +75,19 @@ void ReadTfcDefinition(ZScriptFile& definition, std::vector<int32_t>& roles, int
 void ReadTextWindowDefinition(ZScriptFile& definition, ZCellControl& cells, TextControl& text,
                               ZTextWindowState& state, bool history);
 
+struct ZLetterStyle;
+struct ZTextEvent;
+
+// Choices of a page: a choice mark closes the open choice into the list and
+// opens the next at the current line; a line end grows the open choice
+// unless the next event begins another one.
+void BeginWindowChoice(ZTextWindowState& state, const ZTextEvent& event);
+void ExtendWindowChoice(ZTextWindowState& state, const TextControl& text, const ZTextEvent& event);
+// One letter run of the current line: a new image and a new cell in the
+// line's groups, just before the text cell (on top without one), placed in
+// the area and clipped to it; the letter count grows.
+void DrawWindowLetter(ZCellControl& cells, ZTextWindowState& state, const ZLetterStyle& style);
+
 // A function or choice button a text window asks for: its number and whether
 // it is a check button (else a push button).
 struct ZWindowButton {
