@@ -390,8 +390,8 @@ public:
     std::vector<float> captured;
 
     void Add(Voice* v) {
+        EnsureStarted();
         std::lock_guard<std::mutex> lock(mu);
-        StartLocked();
         voices.push_back(v);
     }
     void Remove(Voice* v) {
@@ -399,14 +399,19 @@ public:
         voices.erase(std::remove(voices.begin(), voices.end(), v), voices.end());
     }
     bool HasDevice() {
+        EnsureStarted();
         std::lock_guard<std::mutex> lock(mu);
-        StartLocked();
         return m_Device != 0;
+    }
+    // Opens the device the first time audio is used. Never called with the
+    // lock held: the device's own lock is taken inside, and the callback
+    // takes ours while SDL holds that one.
+    void EnsureStarted() {
+        std::call_once(m_StartOnce, [this] { Start(); });
     }
 
     // Brings the clocked mixer up to the clock. Called with the lock held.
     void SyncLocked() {
-        StartLocked();
         if (m_Device != 0) return;
         Clock& clock = HasBackend() ? GetBackend().GetClock() : m_Steady;
         int64_t now = clock.NowNs();
@@ -481,9 +486,7 @@ private:
         return false;
     }
 
-    void StartLocked() {
-        if (m_Started) return;
-        m_Started = true;
+    void Start() {
         if (!HasBackend() || dynamic_cast<HeadlessBackend*>(&GetBackend())) return;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             CErrorLog::Write("Err. CAudioMixer: no audio (%s)", SDL_GetError());
@@ -500,10 +503,14 @@ private:
             e->Mix(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
         };
         want.userdata = this;
-        m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (m_Device == 0) {
+        SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device == 0) {
             CErrorLog::Write("Err. CAudioMixer: no audio device (%s)", SDL_GetError());
             return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            m_Device = device;
         }
         std::thread([this] {
             for (;;) {
@@ -513,10 +520,10 @@ private:
                     if (v->playing) v->Refill();
             }
         }).detach();
-        SDL_PauseAudioDevice(m_Device, 0);
+        SDL_PauseAudioDevice(device, 0);
     }
 
-    bool m_Started = false;
+    std::once_flag m_StartOnce;
     SDL_AudioDeviceID m_Device = 0;
     SteadyClock m_Steady;
     Clock* m_Clock = nullptr;
@@ -598,6 +605,7 @@ bool HasSoundFileLoader() {
 }
 
 void SyncAudio() {
+    Engine::Get().EnsureStarted();
     std::lock_guard<std::mutex> lock(Engine::Get().mu);
     Engine::Get().SyncLocked();
 }
@@ -605,6 +613,7 @@ void SyncAudio() {
 bool HasAudioDevice() { return Engine::Get().HasDevice(); }
 
 void SetAudioCapture(bool on) {
+    Engine::Get().EnsureStarted();
     std::lock_guard<std::mutex> lock(Engine::Get().mu);
     Engine::Get().SyncLocked();
     Engine::Get().capture = on;
@@ -612,6 +621,7 @@ void SetAudioCapture(bool on) {
 }
 
 std::vector<float> TakeAudioCapture() {
+    Engine::Get().EnsureStarted();
     std::lock_guard<std::mutex> lock(Engine::Get().mu);
     Engine::Get().SyncLocked();
     std::vector<float> out;
@@ -620,6 +630,7 @@ std::vector<float> TakeAudioCapture() {
 }
 
 int PlayingVoiceCount() {
+    Engine::Get().EnsureStarted();
     std::lock_guard<std::mutex> lock(Engine::Get().mu);
     Engine::Get().SyncLocked();
     int n = 0;
@@ -649,6 +660,7 @@ std::string FindSoundFont() {
 
 #define VLD_AUDIO_LOCK                                          \
     Engine& engine = Engine::Get();                             \
+    engine.EnsureStarted();                                     \
     std::lock_guard<std::mutex> lock(engine.mu);                \
     engine.SyncLocked()
 
