@@ -12,7 +12,9 @@
 #include "platform/DebugWindow.h"
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
+#include "layer/Layer.h"
 #include "tests/core/DataFileFixture.h"
+#include "tests/layer/LayerBaseFixture.h"
 #include "tests/layer/LayerBasePictures.h"
 
 namespace {
@@ -292,6 +294,46 @@ TEST_F(Transition, OneRulePictureIsHeldAtATime) {
     Start(2, 2);
     EXPECT_EQ(Run(202, 128), (std::vector<int>{128, 256}));
     EXPECT_TRUE(SamePixels(m_Screen, m_New));
+}
+
+// Through the layer manager: the script's choice and a rule change, frame by frame.
+class ManagerTransition : public LayerScreenTest {
+protected:
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) m_Base->UpdateFrame();
+    }
+};
+
+TEST_F(ManagerTransition, ScriptsChooseDefinedModesAndARuleChangeRevealsTheDarkSideFirst) {
+    ScopedLogCapture log;
+    m_Base->SetScreenTrans(73, 40);
+    EXPECT_EQ(m_Base->m_ScreenTransMode, 0);
+    EXPECT_EQ(m_Base->m_ScreenTransStep, 40);
+    m_Base->SetDialogTrans(200, 9);  // no rule picture named for it
+    EXPECT_EQ(m_Base->m_DialogTransMode, 0);
+    EXPECT_EQ(m_Base->m_DialogTransStep, 9);
+    EXPECT_TRUE(log.Contains(JP("定義されていない画面切替の方法が設定されました.")));
+
+    // Left half grey 0, right half grey 200 once stretched over 80 x 60.
+    Put("rule.bmp", layertest::Bmp(2, 1, [](int x, int) { return x == 0 ? 0u : 0xC8C8C8u; }));
+    m_Base->SetUnivTransRule(200, "rule.bmp", 0);
+    m_Base->SetScreenTrans(200, 128);
+    EXPECT_EQ(m_Base->m_ScreenTransMode, 200);
+    m_Base->GetLayer(0)->LoadReady("<:00FF00");
+    m_Base->UpdateScreen();
+    Frames(2);
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    EXPECT_EQ(m_Base->Transitions().LoadedRule(), 0);
+
+    m_Base->GetLayer(0)->LoadReady("<:FF0000");
+    m_Base->UpdateScreen();
+    Frames(1);  // phase 128
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kTransition);
+    EXPECT_EQ(Rgb(5, 5), 0xFF0000u);
+    EXPECT_EQ(Rgb(75, 55), 0x00FF00u);
+    Frames(1);  // phase 256
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    EXPECT_EQ(Rgb(75, 55), 0xFF0000u);
 }
 
 }  // namespace
