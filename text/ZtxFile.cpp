@@ -60,8 +60,9 @@ void ZZtxFile::Load(const std::string& fileName) {
     ZCellControl& cells = *m_CellControl;
     int32_t textDrawNumber = -1, iconDrawNumber = -1;
     ReadTfcDefinition(m_File, m_Roles, textDrawNumber, iconDrawNumber, true);
+    int first = -1;
     if (!m_Roles.empty()) {
-        const int first = cells.AddCells(static_cast<int>(m_Roles.size()), 0);
+        first = cells.AddCells(static_cast<int>(m_Roles.size()), 0);
         if (first >= 0 && textDrawNumber >= 0) m_State.m_TextCell = cells.GetCellId(first + textDrawNumber);
         if (first >= 0 && iconDrawNumber >= 0) m_State.m_IconCell = cells.GetCellId(first + iconDrawNumber);
     }
@@ -71,8 +72,16 @@ void ZZtxFile::Load(const std::string& fileName) {
     // buttons of the cells whose role names one.
     TextWindowHooks().LoadButtons(cells, m_File, m_Buttons, m_Roles, true);
     SyncToggleButtons();
-    // Cells of roles 200 and up are where the window's static strings draw;
-    // they attach here once the static-string list exists.
+    // The static strings: string role - 200 draws into the cell of that role.
+    m_StaticStrings.Attach(&cells);
+    LoadStaticTextDefinition(m_File, m_StaticStrings);
+    for (std::size_t drawNumber = 0; first >= 0 && drawNumber < m_Roles.size(); ++drawNumber) {
+        const int32_t role = m_Roles[drawNumber];
+        if (role >= cellrole::kFirstStaticString)
+            m_StaticStrings.SetDrawNumber(role - cellrole::kFirstStaticString,
+                                          cells.GetCellId(first + static_cast<int>(drawNumber)));
+    }
+    m_StaticStrings.RedrawAll();
 }
 
 // ---- the script's side ---------------------------------------------------------

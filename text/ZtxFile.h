@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "layer/LayerContent.h"
+#include "text/StaticText.h"
 #include "text/TextControl.h"
 #include "text/TextWindow.h"
 
@@ -75,6 +76,7 @@ private:
     // The common steps after the history moved.
     void _under_AfterHistoryMove();
 
+    ZStaticStringList m_StaticStrings;  // drawn into the cells of roles 200 and up
     TextControl m_Text;
     ZTextWindowState m_State;
     std::vector<int32_t> m_Roles;

@@ -72,7 +72,7 @@ protected:
         lines.insert(lines.begin(), {"$CGF = \"<8*8:FFFFFF:255\", \"<8*8:FF0000:255\"", "#ALL = 0, 0, 1, 1"});
         ZProxyFiles& table = ZProxyFiles::Instance();
         const int entry = table.FindOrAddProxyFile(":h13window.ztx");
-        for (const std::string& line : lines) table.AppendProxyLine(entry, line);
+        for (const std::string& line : lines) table.AppendProxyLine(entry, vld::Utf8ToCp932(line));
         m_Window = std::make_unique<ZZtxFile>();
         m_Window->SetCellControl(&m_Cells);
         m_Window->Load(":h13window.ztx");
@@ -595,4 +595,19 @@ TEST_F(ZtxFileTest, AWindowRemovedWhileBrowsingEndsTheBrowsing) {
     ASSERT_TRUE(m_Log.IsBrowsing());
     ZZtxFile().SetCellControl(&m_Cells);
     EXPECT_TRUE(m_Log.IsBrowsing());
+}
+
+TEST_F(ZtxFileTest, StaticStringsDrawIntoTheirRoleCells) {
+    Load({"#TFC = 0, 1, 201", "#TXA = 10, 400, 228, 60", "$STT = \"x\", \"なまえ\"", "#STP = 1, 30, 300"});
+    EXPECT_EQ(Shown(), "なまえ");
+    Say("あ");
+    Frames(2);
+    // In cell order: the text's letters stand before the text cell, the
+    // string's before the cell of role 201 after it.
+    EXPECT_EQ(Shown(), "あなまえ");
+    // A page clear leaves the string.
+    Say("い#");
+    Settle();
+    Click();
+    EXPECT_EQ(Shown(), "なまえ");
 }
