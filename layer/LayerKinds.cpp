@@ -5,6 +5,7 @@
 #include "layer/ImageContent.h"
 #include "layer/LayerContent.h"
 #include "layer/ZanFile.h"
+#include "text/ChoiceDialog.h"
 #include "text/StaticText.h"
 #include "text/ZtxFile.h"
 
@@ -13,5 +14,6 @@ void RegisterLayerKinds() {
     SetContentFactory(kKindAnime, &MakeZanFile);
     SetContentFactory(kKindButtons, &MakeZbtFile);
     SetContentFactory(kKindMessage, &MakeZtxFile);
+    SetContentFactory(kKindDialog, &MakeZdgFile);
     SetContentFactory(kKindStaticText, &MakeZstFile);
 }

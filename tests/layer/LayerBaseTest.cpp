@@ -177,6 +177,13 @@ TEST_F(LayerBase, AChangeBehindATransitionKeepsTheOldPictureUntilItRuns) {
 }
 
 TEST_F(LayerBase, ADialogThatDidNotLoadEndsTheWaitOnce) {
+    // Without the dialog kind nothing loads as a dialog.
+    const ZContentFactory savedDialog = GetContentFactory(kKindDialog);
+    SetContentFactory(kKindDialog, nullptr);
+    struct Restore {
+        ZContentFactory factory;
+        ~Restore() { SetContentFactory(kKindDialog, factory); }
+    } restore{savedDialog};
     m_Base->GetLayer(2)->LoadReady("<:00FF00");
     m_Base->UpdateScreen();
     Frames(2);
