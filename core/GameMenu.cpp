@@ -13,6 +13,13 @@ bool ZGameMenu::Load(const std::string& fileName) {
     m_Items.clear();
     ZScriptFile file;
     if (!file.Load(fileName.empty() ? ":Default.zmn" : fileName, -1)) return false;
+    Read(file);
+    return true;
+}
+
+void ZGameMenu::Read(ZScriptFile& file) {
+    m_Defined.fill(false);
+    m_Items.clear();
     file.SelectDefinition("$MNS");
     std::string text;
     while (file.NextDefString(text, "")) m_Items.push_back({text, 0});
@@ -25,7 +32,6 @@ bool ZGameMenu::Load(const std::string& fileName) {
         item.number = whole < -1000000 || whole > 1000000 ? 0 : static_cast<int>(whole);
         if (item.number >= 1 && item.number <= 99) m_Defined[static_cast<std::size_t>(item.number)] = true;
     }
-    return true;
 }
 
 void ZGameMenu::Build() const { Build(vld::MainMenuBar()); }

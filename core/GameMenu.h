@@ -11,6 +11,7 @@ namespace vld {
 class MenuBar;
 }
 class ZGameConfig;
+class ZScriptFile;
 
 constexpr int kMenuIdBase = 50000;
 
@@ -24,6 +25,8 @@ public:
     // Reads the model; "" loads ":Default.zmn". A file that cannot be loaded
     // leaves an empty model (false).
     bool Load(const std::string& fileName);
+    // Reads the model from a loaded line file.
+    void Read(ZScriptFile& file);
     // Builds the main window's menu bar (or the given one) from the model.
     void Build() const;
     void Build(vld::MenuBar& bar) const;
