@@ -107,8 +107,9 @@ void Disc(const Painter& pt, int p, int mode) {
     }
     const int c = p * static_cast<int>(2.0 * std::sqrt(double(w * w + h * h / 4))) >> 8;
     for (int row = std::max(0, h / 2 - c / 2); row <= h / 2 + c / 2 && row < h; ++row) {
-        const int l = Chord(c, row - h / 2) / 2;
-        if (l < 0) continue;
+        const int64_t dy = row - h / 2, v = int64_t{c} * c / 4 - dy * dy;
+        if (v < 0) continue;
+        const int l = static_cast<int>(std::sqrt(static_cast<double>(v)));
         if (mode == 7) pt.Piece(0, row, l, row + 1);
         else pt.Piece(w - l, row, w, row + 1);
     }
@@ -266,9 +267,21 @@ void Dither(const Painter& pt, int p, int mode) {
     const auto& m = (mode & 1) == 0 ? kDitherA : kDitherB;
     const int shift = (mode - 38) / 2;  // cells of 1, 2, 4, 8
     const int cell = 1 << shift;
-    pt.Cells(cell, cell, [&](int cx, int cy, int cw, int ch) {
-        if (m[(cy >> shift) & 3][(cx >> shift) & 3] <= k) pt.Piece(cx, cy, cx + cw, cy + ch);
-    });
+    // Neighbouring cells of a row that show are drawn as one piece.
+    for (int cy = 0; cy < pt.h; cy += cell) {
+        const int ch = std::min(cell, pt.h - cy);
+        const int* order = m[(cy >> shift) & 3];
+        int run = -1;
+        for (int cx = 0; cx < pt.w; cx += cell) {
+            const bool shows = order[(cx >> shift) & 3] <= k;
+            if (shows && run < 0) run = cx;
+            if (!shows && run >= 0) {
+                pt.Piece(run, cy, cx, cy + ch);
+                run = -1;
+            }
+        }
+        if (run >= 0) pt.Piece(run, cy, pt.w, cy + ch);
+    }
 }
 
 void CrossFade(const Painter& pt, int p) {
@@ -479,6 +492,9 @@ void DrawMode(const Painter& pt, int p, int mode) {
 
 template <int Mode>
 int Effect(CSurface32& dst, const CSurface32& src, int x, int y, int phase, int kind, int alpha, const VRect* clip) {
+    // The scattering modes' first call builds the shared table (and so
+    // restarts the runtime generator), whatever its phase.
+    if constexpr (Mode >= 47 && Mode <= 59) TransRandomTable();
     if (phase <= 0 || !src.IsCreated() || !dst.IsCreated()) return 0;
     const Painter pt{dst, src, x, y, kind, alpha, clip, src.Width(), src.Height()};
     if (phase >= 256) {
