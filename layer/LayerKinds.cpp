@@ -2,6 +2,7 @@
 // one line here per kind (no static registration: the engine is a static
 // library and unreferenced objects would be dropped).
 #include "layer/ButtonLayer.h"
+#include "layer/Counter.h"
 #include "layer/ImageContent.h"
 #include "layer/LayerContent.h"
 #include "layer/ZanFile.h"
@@ -16,4 +17,5 @@ void RegisterLayerKinds() {
     SetContentFactory(kKindMessage, &MakeZtxFile);
     SetContentFactory(kKindDialog, &MakeZdgFile);
     SetContentFactory(kKindStaticText, &MakeZstFile);
+    SetContentFactory(kKindCounters, &MakeZctFile);
 }
