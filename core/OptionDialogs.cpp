@@ -9,6 +9,7 @@
 #include "platform/Audio.h"
 #include "platform/Font.h"
 #include "sound/BgmChannel.h"
+#include "text/FontSet.h"
 
 using vld::DialogControl;
 using vld::DialogTemplate;
@@ -298,5 +299,8 @@ void RunFontDialog() {
     static ZFontDialogState state;
     DialogTemplate dlg = ZFontDialog::Template();
     ZFontDialog proc(g_System.Config, vld::ListFontFaces(), state);
-    vld::RunModalDialog(dlg, proc);
+    // The message text takes the chosen face from its next letters on, not
+    // only after a restart.
+    if (vld::RunModalDialog(dlg, proc) == 1 && !g_System.Config.m_TextFont.empty())
+        FontSet().SetTextFont(g_System.Config.m_TextFont);
 }

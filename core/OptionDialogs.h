@@ -121,7 +121,8 @@ private:
     ZFontDialogState& m_State;
 };
 
-// The five dialogs as the menu opens them, on the system's configuration.
+// The five dialogs as the menu opens them, on the system's configuration. A
+// font chosen with OK is also given to the engine's font set at once.
 void RunVersionDialog();
 void RunVolumeDialog();
 void RunTextSpeedDialog();

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "core/App.h"
+#include "core/OptionDialogs.h"
 #include "core/ProxyFiles.h"
 #include "core/System.h"
 #include "platform/Dialog.h"
 #include "platform/Encoding.h"
 #include "platform/Headless.h"
 #include "platform/MenuBar.h"
+#include "text/FontSet.h"
 
 namespace {
 
@@ -239,6 +241,21 @@ TEST_F(MenuCommandTest, DialogsAndMessageBoxes) {
         EXPECT_EQ(captions, std::vector<std::string>{caption}) << number;
     }
     EXPECT_EQ(texts.back().substr(0, 9), "Velandra\n");
+}
+
+TEST_F(MenuCommandTest, AFontChosenWithOkReachesTheFontSetAtOnce) {
+    vld::SetDialogRunner([](vld::DialogTemplate& dlg, vld::DialogProc& proc) {
+        proc.OnInit(dlg);
+        vld::DialogControl* list = dlg.Find(kIdFontList);
+        if (!list || list->itemsCp932.size() < 2) return vld::DialogProc::kClosed;
+        list->selected = 1;
+        proc.OnCommand(dlg, kIdFontList);
+        return proc.OnCommand(dlg, kIdDialogOk);
+    });
+    RunMenuCommand(32);
+    if (g_System.Config.m_TextFontIsDefault != 0) GTEST_SKIP() << "no installed font families";
+    EXPECT_EQ(FontSet().TextFont(), g_System.Config.m_TextFont);
+    FontSet().SetTextFont(g_System.Config.m_DefaultFont);
 }
 
 TEST_F(MenuCommandTest, CdUseTwiceRestoresTheSettingAndWarnsTwice) {
