@@ -38,7 +38,9 @@ void ZScreenTransition::SetUnivTransRule(int mode, const std::string& name, int 
         if (m_LoadedRule == k) m_LoadedRule = -1;
     }
     slot.m_Name = name;
-    slot.m_Width = width;
+    // Widths are 0 or more; beyond every grey level they soften no further,
+    // and the cap keeps the phase's sums in range.
+    slot.m_Width = std::clamp(width, 0, 1 << 20);
 }
 
 void ZScreenTransition::LoadUnivTransRule(int mode, int screenWidth, int screenHeight) {
@@ -80,8 +82,9 @@ int ZScreenTransition::StartPhase(int mode) const {
 
 bool ZScreenTransition::StepTransition(int mode, int step, int& phase, bool skip, const CSurface32& oldPicture,
                                        CSurface32& newPicture, CSurface32& screen) const {
-    // A step below 1 would hold the script for ever.
-    const int advance = std::max(step, 1);
+    // A step below 1 would hold the script for ever; one of 65536 ends every
+    // transition at once (and keeps the sums in range).
+    const int advance = std::clamp(step, 1, 65536);
     phase += skip ? 4 * advance : advance;
     if (mode >= 100 && mode <= 115) return StepOwnTransition(mode - 100, phase, oldPicture, newPicture, screen);
 

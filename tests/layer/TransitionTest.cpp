@@ -84,6 +84,8 @@ TEST_F(Transition, OnlyDefinedModesMayBeChosen) {
     m_Trans.SetUnivTransRule(199, "rule.bmp", 0);
     EXPECT_EQ(CErrorLog::LastMessage(), "Err. ZLayerBase::SetUnivTransRule()");
     EXPECT_EQ(m_Trans.StartPhase(205), -16);
+    m_Trans.SetUnivTransRule(206, "rule.bmp", -2147483647 - 1);
+    EXPECT_EQ(m_Trans.StartPhase(206), 0);
 }
 
 TEST_F(Transition, PhasesRunByStepAndEveryTransitionEndsOnTheNewPicture) {
@@ -104,6 +106,8 @@ TEST_F(Transition, PhasesRunByStepAndEveryTransitionEndsOnTheNewPicture) {
         {108, 256, false, {256, 512, 768}},       // tile flips end at 768 or more
         {113, 100, true, {400, 800}},
         {100, 0, false, {}},                      // a step below 1 still moves on
+        {100, -7, false, {}},
+        {113, 2147483647, true, {65536 * 4}},     // no overflow from a huge step
     };
     for (const auto& c : cases) {
         Start(64, 48);
