@@ -30,10 +30,6 @@ SnapshotState& State() {
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 // One list for both directions keeps the block order in one place.
 template <class Op>
 void ForEachSavedObject(Op op) {
@@ -100,7 +96,7 @@ bool SaveSlot(int slot, const std::vector<uint8_t>& prefix) {
     }
     std::vector<uint8_t> image;
     if (slot > 0) {
-        if (prefix.size() < kHeaderBytes || Le32(prefix.data()) != prefix.size()) {
+        if (prefix.size() < kHeaderBytes || ReadWord(prefix.data()) != prefix.size()) {
             CErrorLog::Write("Err. ZSerialize::SaveSlot(%d) header", slot);
             return false;
         }
@@ -130,7 +126,7 @@ bool ParseSlotImage(int slot, const uint8_t* data, std::size_t size, ZSerialize&
     if (slot > 0) {
         // The data begins behind the header and its images, never inside them.
         if (size < kHeaderBytes) return false;
-        const uint32_t at = Le32(data);
+        const uint32_t at = ReadWord(data);
         if (at < kHeaderBytes || at > size) return false;
         offset = at;
     }

@@ -16,6 +16,14 @@ namespace ZSaveSlots {
 constexpr int kSlotCount = 100;
 constexpr std::size_t kHeaderBytes = 2048;
 
+// Little-endian 32-bit words of slot files.
+inline uint32_t ReadWord(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+inline void PutWord(uint8_t* p, uint32_t w) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(w >> (8 * i));
+}
+
 // The snapshot, from program start to program end.
 ZSerialize& Snapshot();
 // Set by the first TakeSnapshot.

@@ -5,6 +5,7 @@
 #include "layer/Counter.h"
 #include "layer/ImageContent.h"
 #include "layer/LayerContent.h"
+#include "layer/SaveScreen.h"
 #include "layer/ZanFile.h"
 #include "text/ChoiceDialog.h"
 #include "text/StaticText.h"
@@ -15,6 +16,7 @@ void RegisterLayerKinds() {
     SetContentFactory(kKindAnime, &MakeZanFile);
     SetContentFactory(kKindButtons, &MakeZbtFile);
     SetContentFactory(kKindMessage, &MakeZtxFile);
+    SetContentFactory(kKindSaveScreen, &MakeZsvFile);
     SetContentFactory(kKindDialog, &MakeZdgFile);
     SetContentFactory(kKindStaticText, &MakeZstFile);
     SetContentFactory(kKindCounters, &MakeZctFile);
