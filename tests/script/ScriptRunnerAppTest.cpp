@@ -82,15 +82,22 @@ TEST_F(ScriptAppTest, TheDemoShowsTwoPagesCountsDownInItsCaptionAndEnds) {
     fs::copy(VLD_SOURCE_DIR "/demo", m_Dir / "demo", fs::copy_options::recursive);
     // Each page of the message window is typed out well within 100 frames
     // and then waits for its click.
-    const int frames = Run(m_Dir / "demo", {{100, [this] { Click(); }}, {200, [this] { Click(); }}});
+    // After the count (four waits of one second) the choice dialog waits at
+    // (170, 160); its first choice lies below the question line.
+    const int frames = Run(m_Dir / "demo", {{100, [this] { Click(); }},
+                                            {200, [this] { Click(); }},
+                                            {450, [this] { hb->Input().FeedMouseMove(170 + 60, 160 + 46); }},
+                                            {460, [this] { Click(); }}});
     EXPECT_FALSE(escaped) << "the demo did not end by itself";
     EXPECT_EQ(hb->Window().captionUtf8, "Velandra デモ - おわり");
     for (const char* c : {"Velandra デモ", "Velandra デモ - クリックしました", "Velandra デモ - 3",
-                          "Velandra デモ - 2", "Velandra デモ - 1"})
+                          "Velandra デモ - 2", "Velandra デモ - 1", "Velandra デモ - よかった"})
         EXPECT_TRUE(captions.count(c)) << c;
-    // The second page's click, then five waits of one second at 50 frames a second.
-    EXPECT_GE(frames, 200 + 5 * 50 - 5);
-    EXPECT_LE(frames, 200 + 5 * 50 + 5);
+    EXPECT_FALSE(captions.count("Velandra デモ - もう少し"));
+    EXPECT_EQ(g_System.LastSelect, 100);
+    // The choice's click, then two waits of one second at 50 frames a second.
+    EXPECT_GE(frames, 460 + 2 * 50 - 5);
+    EXPECT_LE(frames, 460 + 2 * 50 + 5);
     EXPECT_NE(ReadFile(m_Dir / "demo.INI").find("Game.DemoRuns=1\r\n"), std::string::npos);
     EXPECT_EQ(g_ScriptRunner, nullptr);
 }

@@ -1,0 +1,100 @@
+// The layers that wait for a choice, on random bytes: the first line picks
+// the kind by its first byte (even: a button layer, odd: a choice dialog)
+// and is the dialog's text; the rest is the definition (without picture
+// keys, whose planes are the memory's limit, not the layer's). The layer
+// then runs frames with mouse moves, clicks and keypad keys from the bytes.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/Input.h"
+#include "core/ProxyFiles.h"
+#include "core/System.h"
+#include "layer/ButtonLayer.h"
+#include "layer/CellControl.h"
+#include "layer/DirtyTiles.h"
+#include "platform/DebugWindow.h"
+#include "platform/InputDevice.h"
+#include "platform/Platform.h"
+#include "text/ChoiceDialog.h"
+
+namespace {
+
+class SmallMeasurer : public ZLetterMeasurer {
+public:
+    void Measure(const ZLetterStyle& style, int32_t& width, int32_t& height) override {
+        width = static_cast<int32_t>(style.m_Text.size() * 7 % 24);
+        height = 12;
+    }
+};
+
+std::unique_ptr<ZButtonSoundSet> MakeSilence() { return nullptr; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static vld::InputDevice device;
+    static vld::FakeClock clock;
+    static ZDirtyTiles tiles;
+    static SmallMeasurer measurer;
+    static const bool host = [] {
+        vld::SetDebugWindowHost({nullptr, [] { return true; }});
+        g_System.ScreenWidth = 160;
+        g_System.ScreenHeight = 120;
+        tiles.SetScreenSize(160, 120);
+        g_DirtyTiles = &tiles;
+        g_Input = std::make_unique<ZInput>(&device, &clock);
+        g_System.FrameRate.SetFrameTime(20);
+        g_System.FrameRate.FrameDelta = 20;
+        SetLetterMeasurer(&measurer);
+        SetButtonSoundMaker(&MakeSilence);
+        return true;
+    }();
+    (void)host;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const size_t eol = bytes.find('\n');
+    const std::string text(bytes.substr(0, eol));
+    const bool dialog = size > 0 && (data[0] & 1);
+    const char* name = dialog ? ":fuzz.zdg" : ":fuzz.zbt";
+    ZProxyFiles& table = ZProxyFiles::Instance();
+    const int entry = table.FindOrAddProxyFile(name);
+    if (eol != std::string_view::npos) {
+        std::string_view rest = bytes.substr(eol + 1);
+        while (!rest.empty()) {
+            const size_t end = rest.find('\n');
+            const std::string line(rest.substr(0, end));
+            if (line.rfind("$CG", 0) != 0) table.AppendProxyLine(entry, line);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
+
+    ZCellControl cells;
+    std::unique_ptr<ZLayerContent> layer = dialog ? MakeZdgFile() : MakeZbtFile();
+    layer->SetCellControl(&cells);
+    layer->Load(name);
+    layer->SetText(text, false);
+    for (int round = 0; round < 2; ++round) {
+        layer->StartSelect();
+        for (int frame = 0; frame < 60; ++frame) {
+            const uint8_t b = size ? data[(static_cast<size_t>(frame) * 5 + round) % size] : 0;
+            device.FeedMouseMove(b % 160, (b * 7) % 120);
+            if (b % 3 == 0) {
+                device.FeedMouseButton(vld::kMouseLeft, true);
+                device.FeedMouseButton(vld::kMouseLeft, false);
+            }
+            if (b % 23 == 0) {
+                device.FeedMouseButton(vld::kMouseRight, true);
+                device.FeedMouseButton(vld::kMouseRight, false);
+            }
+            if (b % 7 == 0) device.FeedKey(vld::scancode::Down, true), device.FeedKey(vld::scancode::Down, false);
+            clock.AdvanceMs(20);
+            g_Input->Poll();
+            cells.UpdateCells();
+            layer->PlayDrawAnime(b % 8 - 1, b % 5);
+            if (!layer->IsBusy()) break;
+        }
+    }
+    return 0;
+}
