@@ -4,26 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/System.h"
-#include "fuzz/FuzzFolder.h"
-#include "layer/CellControl.h"
+#include "fuzz/LayerKindFuzz.h"
 #include "layer/Counter.h"
-#include "platform/DebugWindow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // As in full screen, errors open no debug window.
-    static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        g_System.ScreenWidth = 16;
-        g_System.ScreenHeight = 12;
-        return true;
-    }();
-    (void)host;
-    FuzzPut("c.zct", data, size);
-    ZCellControl cells;
-    ZZctFile counters;
-    counters.SetCellControl(&cells);
-    counters.Load("c.zct");
+    FuzzLayerKind<ZZctFile> fuzz(data, size, "c.zct");
+    ZCellControl& cells = fuzz.cells;
+    ZZctFile& counters = fuzz.content;
     const int formats = static_cast<int>(counters.Formats().size());
     for (int f = -1; f <= formats && f < 4; ++f) {
         counters.SetCounterFormat(f + 1, f);

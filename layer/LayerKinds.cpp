@@ -5,6 +5,7 @@
 #include "layer/Counter.h"
 #include "layer/ImageContent.h"
 #include "layer/LayerContent.h"
+#include "layer/ProgressBar.h"
 #include "layer/SaveScreen.h"
 #include "layer/ZanFile.h"
 #include "text/ChoiceDialog.h"
@@ -16,6 +17,7 @@ void RegisterLayerKinds() {
     SetContentFactory(kKindAnime, &MakeZanFile);
     SetContentFactory(kKindButtons, &MakeZbtFile);
     SetContentFactory(kKindMessage, &MakeZtxFile);
+    SetContentFactory(kKindBars, &MakeZpbFile);
     SetContentFactory(kKindSaveScreen, &MakeZsvFile);
     SetContentFactory(kKindDialog, &MakeZdgFile);
     SetContentFactory(kKindStaticText, &MakeZstFile);

@@ -1,0 +1,30 @@
+// The set-up of the fuzz targets for layer kinds: no debug window (as in full
+// screen), a small screen, the bytes written as the kind's definition file and
+// loaded by a fresh content on a fresh cell control.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/System.h"
+#include "fuzz/FuzzFolder.h"
+#include "layer/CellControl.h"
+#include "platform/DebugWindow.h"
+
+template <typename Content>
+struct FuzzLayerKind {
+    FuzzLayerKind(const uint8_t* data, size_t size, const std::string& fileName) {
+        static const bool host = [] {
+            vld::SetDebugWindowHost({nullptr, [] { return true; }});
+            g_System.ScreenWidth = 16;
+            g_System.ScreenHeight = 12;
+            return true;
+        }();
+        (void)host;
+        FuzzPut(fileName, data, size);
+        content.SetCellControl(&cells);
+        content.Load(fileName);
+    }
+    ZCellControl cells;
+    Content content;
+};
