@@ -31,7 +31,7 @@ void CopyWhole(const CSurface32& from, CSurface32& to) {
 
 }  // namespace
 
-ZLayerBase::ZLayerBase() = default;
+ZLayerBase::ZLayerBase() { m_Effects.SetRuleSlots(&m_Transition.Rules()); }
 ZLayerBase::~ZLayerBase() = default;
 
 CSurface32* ZLayerBase::_under_Screen() const { return g_System.ScreenPlane; }
@@ -154,9 +154,9 @@ void ZLayerBase::_under_DrawRange(int from, int to) {
 }
 
 void ZLayerBase::Compose() {
-    // The effect records join here once layer effects exist: none is active.
-    const bool effectsActive = false;
-    if (m_EffectsLastTime && g_DirtyTiles) g_DirtyTiles->MarkAll();
+    const bool effectsActive = m_Effects.UpdateAll();
+    // Effects move the whole picture, and once they end it is whole again.
+    if ((effectsActive || m_EffectsLastTime) && g_DirtyTiles) g_DirtyTiles->MarkAll();
     // Where no layer draws any more (a sprite removed over nothing), the
     // dirty area must not keep the old pixels.
     CSurface32* screen = _under_Screen();
@@ -164,7 +164,11 @@ void ZLayerBase::Compose() {
         g_DirtyTiles->Rewind();
         for (VRect dirty; g_DirtyTiles->NextRect(dirty);) screen->Fill(kBackground, dirty);
     }
-    _under_DrawRange(0, m_LayerCount - 1);
+    if (effectsActive)
+        m_Effects.ComposeGroups(g_System.ScreenPlane, m_EffectWork, m_LayerCount, kBackground,
+                                [this](int from, int to) { _under_DrawRange(from, to); });
+    else
+        _under_DrawRange(0, m_LayerCount - 1);
     if (m_SystemLayerShown && m_SystemLayer) m_SystemLayer->Draw();
     m_EffectsLastTime = effectsActive;
 }
@@ -200,7 +204,7 @@ void ZLayerBase::UpdateScreen() {
     m_TransMode = m_ScreenTransMode;
     m_TransStep = m_ScreenTransStep;
     _under_LoadUnivTransRule(m_TransMode);
-    const bool pathActive = false;  // motion paths join here
+    const bool pathActive = m_MotionPath.IsActive();
     const bool capture = m_TransMode > 0 && !pathActive;
     if (capture) _under_CaptureOld();
     _under_ApplyAll();
@@ -351,14 +355,13 @@ void ZLayerBase::EndTransition() {
 
 void ZLayerBase::AddLayerEffect(int layer, int mode, int toSpeed, int froSpeed, int phaseSpeed,
                                 const std::vector<int>& options) {
-    // Layer display effects are kept by their record list once it exists.
-    (void)layer, (void)mode, (void)toSpeed, (void)froSpeed, (void)phaseSpeed, (void)options;
+    m_Effects.Add(layer, mode, toSpeed, froSpeed, phaseSpeed, options);
 }
-void ZLayerBase::StartLayerEffects() {}
-void ZLayerBase::EndLayerEffects() {}
-void ZLayerBase::SetPathPicture(const std::string& name) { (void)name; }
+void ZLayerBase::StartLayerEffects() { m_Effects.Start(); }
+void ZLayerBase::EndLayerEffects() { m_Effects.End(); }
+void ZLayerBase::SetPathPicture(const std::string& name) { m_MotionPath.SetPicture(name); }
 void ZLayerBase::AddPathSegment(int mode, int time, const VRect& startRect, const VRect& endRect, int startSpeed) {
-    (void)mode, (void)time, (void)startRect, (void)endRect, (void)startSpeed;
+    m_MotionPath.AddSegment(mode, time, startRect, endRect, startSpeed);
 }
 
 // ---------------------------------------------------------------- frame
@@ -393,13 +396,22 @@ void ZLayerBase::_under_FrameByState() {
         if (_under_StepTransition()) EndTransition();
         _under_PresentWhole();
         break;
-    case kMotionPath:
-        // Without a path the state ends at once.
+    case kMotionPath: {
+        m_Phase = static_cast<int>(std::min<int64_t>(int64_t{m_Phase} + g_System.FrameRate.FrameDelta, INT32_MAX));
+        CSurface32* screen = _under_Screen();
+        if (screen && m_MotionPath.DrawFrame(m_Phase, *screen)) {
+            _under_PresentWhole();
+            break;
+        }
+        m_MotionPath.Clear();
         EndTransition();
+        // The path's picture covered every layer.
+        _under_MarkAll();
         _under_UpdateLayers();
         Compose();
         _under_PresentWhole();
         break;
+    }
     case kClickWait:
         if (g_Input && (g_Input->IsLeftClick() || g_Input->IsRightClick())) {
             for (int number : m_ClickHidden)
@@ -518,6 +530,8 @@ void ZLayerBase::SerializeLYR(ZSerialize& s) {
 void ZLayerBase::Save(ZSerialize& s) {
     s.SetMode(true);
     SerializeLYR(s);
+    m_Effects.Save(s);
+    m_MotionPath.Save(s);
 }
 
 void ZLayerBase::Load(ZSerialize& s) {
@@ -534,4 +548,6 @@ void ZLayerBase::Load(ZSerialize& s) {
     m_TransStep = 64;
     m_AfterTransition = 4;
     m_AwaitedKind = -1;
+    m_Effects.Load(s);
+    m_MotionPath.Load(s);
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "layer/LayerEffect.h"
+#include "layer/MotionPath.h"
 #include "layer/Transition.h"
 #include "platform/Surface32.h"
 
@@ -89,6 +91,8 @@ public:
     }
     // The transition modes, the effect table and the rule slots.
     const ZScreenTransition& Transitions() const { return m_Transition; }
+    const ZLayerRecordList& Effects() const { return m_Effects; }
+    const ZMotionPath& MotionPath() const { return m_MotionPath; }
 
     // --- frame ---
     void UpdateFrame();
@@ -169,6 +173,8 @@ private:
     CSurface32 m_EffectWork;
     bool m_MovieSkippable = false;
     ZScreenTransition m_Transition;
+    ZLayerRecordList m_Effects;
+    ZMotionPath m_MotionPath;
     int m_ChangePresents = 0;
     VRect m_LastPresented;
 };
