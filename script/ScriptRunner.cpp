@@ -12,6 +12,7 @@
 #include "script/LayerCommands.h"
 #include "script/SoundCommands.h"
 #include "script/DataTableCommands.h"
+#include "script/SystemCommands.h"
 
 ZScriptRunner* g_ScriptRunner = nullptr;
 
@@ -31,6 +32,7 @@ void ZScriptRunner::RegisterCommandHandlers() {
     RegisterLayerCommands(*this);
     RegisterSoundCommands(*this);
     RegisterDataTableCommands(*this);
+    RegisterSystemCommands(*this);
     // Further groups (layers and texts, sound and data tables) add their
     // registration calls here.
 }

@@ -119,7 +119,7 @@ TEST_F(SaveSlotsTest, SlotsHoldTheSavePointAndLoadingGoesOnBehindIt) {
         const uint32_t w = ZSaveSlots::Snapshot().Block(i)[0];
         tags.push_back({static_cast<char>(w), static_cast<char>(w >> 8), static_cast<char>(w >> 16)});
     }
-    EXPECT_EQ(tags, (std::vector<std::string>{"FPX", "GAM", "LYR", "ZSN", "SFL", "SCF", "VWD", "VAR", "VLC"}));
+    EXPECT_EQ(tags, (std::vector<std::string>{"FPX", "GAM", "LYR", "FLT", "PAN", "ZSN", "SFL", "SCF", "VWD", "VAR", "VLC"}));
     EXPECT_EQ(Word(quick, 0), blocks);
     EXPECT_EQ(Word(one, 0), ZSaveSlots::kHeaderBytes + 16);
     EXPECT_EQ(Word(one, ZSaveSlots::kHeaderBytes + 16), blocks);

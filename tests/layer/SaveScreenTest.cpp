@@ -378,6 +378,31 @@ TEST_F(SaveScreenTest, QuickRequestsConfirmSlotZeroAndCancelClosesTheScreen) {
     EXPECT_EQ(static_cast<uint8_t>(quick[0]), ZSaveSlots::Snapshot().BlockCount());
 }
 
+TEST_F(SaveScreenTest, TheFrameStepOpensTheScreenForTheStoredRequests) {
+    struct Case {
+        int code;
+        bool quickFile;
+        bool opens;
+        int request;
+    } cases[] = {{11, false, true, 0}, {12, false, true, 1}, {13, false, false, -1}, {13, true, true, 2},
+                 {14, false, true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (c.quickFile) ASSERT_TRUE(ZSaveSlots::SaveSlot(0));
+        g_System.Config.PendingRequest = c.code;
+        EXPECT_TRUE(g_System.SystemFrameStep());
+        EXPECT_EQ(g_System.Config.PendingRequest, 0);
+        EXPECT_EQ(m_Base->GetState() != ZLayerBase::kIdle, c.opens);
+        if (!c.opens) continue;
+        EXPECT_EQ(Screen().Request(), c.request);
+        ASSERT_TRUE(FramesUntil(ZLayerBase::kSystemLayerWait));
+        ClickAt(5, 55, vld::kMouseRight);  // cancel: every screen closes or goes back
+        if (Screen().IsBusy()) ClickAt(5, 55, vld::kMouseRight);
+        EXPECT_FALSE(Screen().IsBusy());
+        ASSERT_TRUE(FramesUntil(ZLayerBase::kIdle));
+    }
+}
+
 TEST_F(SaveScreenTest, LatestSlotAndBrokenFiles) {
     // Slots 1 and 3 with the same second: the higher one is the latest.
     ZZsvSlotHeader h;
