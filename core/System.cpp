@@ -1,5 +1,6 @@
 #include "core/System.h"
 
+#include "core/Cursor.h"
 #include "core/Input.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
@@ -62,6 +63,7 @@ void ZSystem::SystemEarlyInit() {
 void ZSystem::SystemStartUp(CDIBDraw* screen) {
     Screen = screen;
     ScreenPlane = Screen ? Screen->GetSurface() : nullptr;
+    SetCursorFile(CursorFileName);
     g_DirtyTiles = new ZDirtyTiles;
     g_DirtyTiles->SetScreenSize(ScreenWidth, ScreenHeight);
     g_LayerBase = new ZLayerBase;
@@ -148,6 +150,7 @@ bool ZSystem::SystemFrameStep() {
     // This frame's screen plane (it changes after a screen-mode switch).
     if (Screen) ScreenPlane = Screen->GetSurface();
     PollInput();
+    UpdateMouseCursor();
     // Escape ends the program at once, without a question.
     if (g_Input && g_Input->IsEscapeHeld()) return false;
     // A movie holds everything else, pending requests included.
@@ -296,9 +299,8 @@ void ZSystem::SerializeGAM(ZSerialize& s) {
 }
 
 void ZSystem::SetCursorFile(const std::string& name) {
-    // The cursor itself comes from the game data once cursor files can be read;
-    // until then the standard arrow stays.
     CursorFileName = name;
+    LoadMouseCursor(name, GameFolder);
 }
 
 bool FileExists(const std::string& name) {

@@ -180,17 +180,15 @@ class MouseCursor : public DataFileTest {
 protected:
     void SetUp() override {
         DataFileTest::SetUp();
-        auto owned = std::make_unique<vld::HeadlessBackend>();
-        m_Backend = owned.get();
-        vld::SetBackend(std::move(owned));
-        auto out = std::make_unique<vld::RecordingCursorOutput>();
-        m_Out = out.get();
-        vld::SetCursorOutput(std::move(out));
+        m_Platform = std::make_unique<cf::TestPlatform>();
+        m_Backend = m_Platform->backend;
+        m_Out = m_Platform->cursor;
     }
     void TearDown() override {
-        vld::SetCursorOutput(nullptr);
+        m_Platform.reset();
         DataFileTest::TearDown();
     }
+    std::unique_ptr<cf::TestPlatform> m_Platform;
     vld::HeadlessBackend* m_Backend = nullptr;
     vld::RecordingCursorOutput* m_Out = nullptr;
 };

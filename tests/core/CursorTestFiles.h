@@ -2,8 +2,12 @@
 // and .ani files around them.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Cursor.h"
+#include "platform/Headless.h"
 
 namespace cursor_files {
 
@@ -144,5 +148,26 @@ inline Picture Solid(int w, int h, uint32_t argb, int bpp = 32) {
     p.argb.assign(static_cast<size_t>(w) * h, argb);
     return p;
 }
+
+// The headless backend and the recording cursor output, installed for the
+// life of the object.
+struct TestPlatform {
+    TestPlatform() {
+        auto owned = std::make_unique<vld::HeadlessBackend>();
+        backend = owned.get();
+        vld::SetBackend(std::move(owned));
+        auto out = std::make_unique<vld::RecordingCursorOutput>();
+        cursor = out.get();
+        vld::SetCursorOutput(std::move(out));
+    }
+    ~TestPlatform() {
+        vld::SetCursorOutput(nullptr);
+        vld::SetBackend(nullptr);
+    }
+    TestPlatform(const TestPlatform&) = delete;
+    TestPlatform& operator=(const TestPlatform&) = delete;
+    vld::HeadlessBackend* backend = nullptr;
+    vld::RecordingCursorOutput* cursor = nullptr;
+};
 
 }  // namespace cursor_files

@@ -25,12 +25,9 @@ class SystemCommands : public DataFileTest {
 protected:
     void SetUp() override {
         DataFileTest::SetUp();
-        auto owned = std::make_unique<vld::HeadlessBackend>();
-        m_Backend = owned.get();
-        vld::SetBackend(std::move(owned));
-        auto out = std::make_unique<vld::RecordingCursorOutput>();
-        m_Cursor = out.get();
-        vld::SetCursorOutput(std::move(out));
+        m_Platform = std::make_unique<cursor_files::TestPlatform>();
+        m_Backend = m_Platform->backend;
+        m_Cursor = m_Platform->cursor;
         g_System = ZSystem();
         g_VariableStore = new ZVariableStore;
         g_VariableStore->DefineWork("#a", 1);
@@ -45,8 +42,7 @@ protected:
         g_VariableStore = nullptr;
         SetLogShowWarning(false);
         vld::SetDialogRunner(nullptr);
-        vld::SetCursorOutput(nullptr);
-        vld::SetBackend(nullptr);
+        m_Platform.reset();
         DataFileTest::TearDown();
     }
     // Runs the lines; the number of steps until the script ended.
@@ -61,6 +57,7 @@ protected:
         return -1;
     }
 
+    std::unique_ptr<cursor_files::TestPlatform> m_Platform;
     vld::HeadlessBackend* m_Backend = nullptr;
     vld::RecordingCursorOutput* m_Cursor = nullptr;
     std::unique_ptr<ZScriptRunner> m_Runner;
