@@ -182,10 +182,12 @@ void ZZsvFile::OpenScreen(int r) {
     }
     const int latest = FindLatestSlot();
     g_System.Config.m_SaveLatest = latest;
-    m_Page = latest > 0 && PerPage() > 0 ? (latest - 1) / PerPage() : 0;
+    // A remembered slot beyond this layout's pages opens the first page.
+    const bool onPages = latest > 0 && latest <= TotalSlots();
+    m_Page = onPages ? (latest - 1) / PerPage() : 0;
     LoadPage(m_Page);
     ShowButtons();
-    if (r == 0 && latest > 0) MoveMouseToButton(200 + (latest - 1) % PerPage());
+    if (r == 0 && onPages) MoveMouseToButton(200 + (latest - 1) % PerPage());
     else MoveMouseToButton(100 + m_Page);
     m_State = kChoose;
 }

@@ -429,7 +429,8 @@ TEST_F(SaveScreenTest, LatestSlotAndBrokenFiles) {
     Open(0);
     EXPECT_EQ(Screen().Page(), 1);  // slot 3 is on the second page
     CErrorLog::Clear();
-    Screen().LoadPage(0);
+    ClickAt(5, 2);  // the first page's button
+    EXPECT_EQ(Screen().Page(), 0);
     EXPECT_NE(CErrorLog::LastMessage().find(JP("壊れています")), std::string::npos);
     const ZCellControl& cells = m_Base->SystemLayer()->CurrentCells();
     EXPECT_EQ(cells.GetCellCgIndex(Screen().SlotCell(0)), Screen().ThumbCg(0));
