@@ -5,6 +5,7 @@
 #include "layer/Counter.h"
 #include "layer/ImageContent.h"
 #include "layer/LayerContent.h"
+#include "layer/MultiAnime.h"
 #include "layer/ProgressBar.h"
 #include "layer/SaveScreen.h"
 #include "layer/ZanFile.h"
@@ -22,4 +23,5 @@ void RegisterLayerKinds() {
     SetContentFactory(kKindDialog, &MakeZdgFile);
     SetContentFactory(kKindStaticText, &MakeZstFile);
     SetContentFactory(kKindCounters, &MakeZctFile);
+    SetContentFactory(kKindMultiAnime, &MakeZmbFile);
 }
