@@ -50,7 +50,7 @@ std::vector<std::string> Layout() {
         "30,0,20,20,20,20,20,-1,-1,4",
         "#SVV=5,6,50,51",
         // Every look is a short animation without a picture; the fades end.
-        ":20", "@CWT 20", "@CED", ":50", "@CWT 40", "@CED", ":51", "@CWT 40", "@CED",
+        ":20", "@CWT 20", "@CED", ":32", "@CWT 20", "@CED", ":50", "@CWT 40", "@CED", ":51", "@CWT 40", "@CED",
     };
 }
 
@@ -335,6 +335,10 @@ TEST_F(SaveScreenTest, SavingIntoSlotsAndLoadingOneBack) {
     // A used slot asks first; cancel goes back to the list.
     ClickAt(kSlotX[1], kSlotY);
     EXPECT_EQ(Screen().GetState(), ZZsvFile::kConfirm);
+    // The slot's number without a leading zero: no tens digit, units 30 + 2.
+    ZCellControl& cells = m_Base->SystemLayer()->CurrentCells();
+    EXPECT_EQ(cells.GetAnimeId(Screen().ConfirmCell() + 1), -1);
+    EXPECT_EQ(cells.GetAnimeId(Screen().ConfirmCell() + 2), 32);
     ClickAt(kCancelX, kDialogY);
     ASSERT_TRUE(ScreenUntil(ZZsvFile::kChoose));
     EXPECT_TRUE(Screen().IsBusy());
