@@ -41,10 +41,12 @@ void ZZpbFile::Load(const std::string& fileName) {
     _under_LoadBars();
     ZCellControl& cells = *m_CellControl;
     const int count = static_cast<int>(m_Bars.size());
+    const int before = cells.CgCount();
     LoadCgDefinition(m_File, cells, count);
-    // Without $CGF there are no extra images: the bars then show nothing.
-    const bool extras = m_File.HasDefinition("$CGF") && cells.CgCount() >= count;
     if (count == 0) return;
+    // The images come all at once, the extra ones last, or not at all (no
+    // $CGF, or a damaged key): then the bars have no image and show nothing.
+    const bool extras = cells.CgCount() - before >= count;
     m_FirstCell = cells.AddCells(2 * count, 0);
     if (m_FirstCell < 0) {
         m_Bars.clear();

@@ -138,6 +138,21 @@ TEST_F(ProgressBarTest, BadBarNumbersAndShortGroups) {
     cut.Load(":hkbarshort.zpb");
     ASSERT_EQ(cut.Bars().size(), 1u);
     EXPECT_EQ(cut.Bars()[0].m_Indicator, -1);
+
+    // A damaged CG key makes no images at all: the bar takes none of the
+    // control's other images for its own.
+    ZCellControl others;
+    others.AddCgs(3, 0);
+    ZZpbFile damaged;
+    damaged.SetCellControl(&others);
+    const int broken = table.FindOrAddProxyFile(":hkbarcgf.zpb");
+    table.AppendProxyLine(broken, "$CGF = \"<4*1:FF0000:255\"");
+    table.AppendProxyLine(broken, "#ALL = 0");
+    table.AppendProxyLine(broken, "#PBD = 0, 1, 100, 0, 10, 1, 0, 0, -4, 0");
+    damaged.Load(":hkbarcgf.zpb");
+    ASSERT_EQ(damaged.Bars().size(), 1u);
+    EXPECT_EQ(damaged.Bars()[0].m_BarCg, -1);
+    EXPECT_FALSE(others.GetCg(2)->m_Derived);
 }
 
 }  // namespace
