@@ -1,7 +1,8 @@
 // The layers that wait for a choice, on random bytes: the first line picks
-// the kind by its first byte (even: a button layer, odd: a choice dialog)
-// and is the dialog's text; the rest is the definition (without picture
-// keys, whose planes are the memory's limit, not the layer's). The layer
+// the kind by its first byte (by its value mod 4: 1 a choice dialog, 3 a
+// clickable map, else a button layer) and is the dialog's text; the rest is
+// the definition (without picture keys, whose planes are the memory's limit,
+// not the layer's; a map gets small solid planes sized by the first bytes). The layer
 // then runs frames with mouse moves, clicks and keypad keys from the bytes.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "core/System.h"
 #include "layer/ButtonLayer.h"
 #include "layer/CellControl.h"
+#include "layer/ClickMap.h"
 #include "layer/DirtyTiles.h"
 #include "platform/DebugWindow.h"
 #include "platform/InputDevice.h"
@@ -56,10 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const size_t eol = bytes.find('\n');
     const std::string text(bytes.substr(0, eol));
-    const bool dialog = size > 0 && (data[0] & 1);
-    const char* name = dialog ? ":fuzz.zdg" : ":fuzz.zbt";
+    const int kind = size > 0 ? data[0] % 4 : 0;
+    const char* name = kind == 1 ? ":fuzz.zdg" : kind == 3 ? ":fuzz.zcm" : ":fuzz.zbt";
     ZProxyFiles& table = ZProxyFiles::Instance();
     const int entry = table.FindOrAddProxyFile(name);
+    if (kind == 3) {
+        const int side = size > 1 ? data[1] % 40 + 1 : 8;
+        table.AppendProxyLineF(entry, "$CMG = \"<%d*%d:C8641E\", \"<%d*%d:%02X40%02X:%d\"", side, side, side / 2 + 1,
+                               side, size > 2 ? data[2] : 0, size > 3 ? data[3] : 0, size > 4 ? data[4] : 255);
+    }
     if (eol != std::string_view::npos) {
         std::string_view rest = bytes.substr(eol + 1);
         while (!rest.empty()) {
@@ -71,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     ZCellControl cells;
-    std::unique_ptr<ZLayerContent> layer = dialog ? MakeZdgFile() : MakeZbtFile();
+    std::unique_ptr<ZLayerContent> layer = kind == 1 ? MakeZdgFile() : kind == 3 ? MakeZcmFile() : MakeZbtFile();
     layer->SetCellControl(&cells);
     layer->Load(name);
     layer->SetText(text, false);

@@ -125,34 +125,38 @@ void ZZbtFile::Load(const std::string& fileName) {
     }
 }
 
-bool ZZbtFile::IsBusy() {
-    if (!m_CellControl) return false;
-    const int chosen = m_CellControl->ButtonState().m_Decided;
-    // Without input on no choice can come: a layer that nobody waits on, or
-    // one without buttons, must not hold the script.
-    if (chosen == -1) return m_CellControl->AreButtonsActive();
+bool IsWaitingForButtons(ZCellControl* cells) {
+    if (!cells) return false;
+    const int chosen = cells->ButtonState().m_Decided;
+    // A layer that nobody waits on, or one without buttons, must not hold
+    // the script.
+    if (chosen == -1) return cells->AreButtonsActive();
     g_System.LastSelect = chosen;
-    m_CellControl->ActivateButtons(false);
+    cells->ActivateButtons(false);
     return false;
 }
 
-void ZZbtFile::StartSelect() {
+bool ZButtonContent::IsBusy() { return IsWaitingForButtons(m_CellControl); }
+
+void ZButtonContent::StartSelect() {
     if (m_CellControl) m_CellControl->ActivateButtons(true);
 }
 
-void ZZbtFile::StopSelect() {
+void ZButtonContent::StopSelect() {
     if (m_CellControl) m_CellControl->ActivateButtons(false);
 }
 
-void ZZbtFile::EnableButton(int button, int enabled) {
+void ZButtonContent::EnableButton(int button, int enabled) {
     if (m_CellControl) m_CellControl->EnableButton(button, enabled != 0);
 }
-void ZZbtFile::ShowButton(int button, int shown) {
+void ZButtonContent::ShowButton(int button, int shown) {
     if (m_CellControl) m_CellControl->ShowButton(button, shown != 0);
 }
-void ZZbtFile::SetButtonReturn(int button, int returns) {
+void ZButtonContent::SetButtonReturn(int button, int returns) {
     if (m_CellControl) m_CellControl->SetButtonReturn(button, returns != 0);
 }
+int ZButtonContent::GetFocusButton() { return m_CellControl ? m_CellControl->ButtonState().m_Hover : -1; }
+
 void ZZbtFile::SetButtonOn(int button, int on) {
     if (m_CellControl) m_CellControl->SetButtonOn(button, on != 0);
 }
@@ -164,7 +168,6 @@ int ZZbtFile::GetGroupOnButton(int group) { return m_CellControl ? m_CellControl
 int ZZbtFile::GetGroupChangedButton(int group) {
     return m_CellControl ? m_CellControl->GetGroupChangedButton(group) : -1;
 }
-int ZZbtFile::GetFocusButton() { return m_CellControl ? m_CellControl->ButtonState().m_Hover : -1; }
 int ZZbtFile::GetSelectedButton() { return m_CellControl ? m_CellControl->ButtonState().m_Decided : -1; }
 int ZZbtFile::GetChangedButton() { return m_CellControl ? m_CellControl->ButtonState().m_Changed : -1; }
 

@@ -11,7 +11,22 @@
 #include "layer/ButtonDef.h"
 #include "layer/LayerContent.h"
 
-class ZZbtFile final : public ZFileContent {
+// What every layer that waits on its buttons shares: input on and off, the
+// wait for a choice and the button operations of the script.
+class ZButtonContent : public ZFileContent {
+public:
+    // Busy while button input is on and nothing was chosen; a choice goes to
+    // LastSelect and switches input off.
+    bool IsBusy() override;
+    void StartSelect() override;
+    void StopSelect() override;
+    void EnableButton(int button, int enabled) override;
+    void ShowButton(int button, int shown) override;
+    void SetButtonReturn(int button, int returns) override;
+    int GetFocusButton() override;
+};
+
+class ZZbtFile final : public ZButtonContent {
 public:
     struct ZDrawRecord {
         bool m_IsPicture = false;
@@ -21,21 +36,11 @@ public:
     };
 
     void Load(const std::string& fileName) override;
-    // Busy while button input is on and nothing was chosen; a choice goes to
-    // LastSelect and switches input off.
-    bool IsBusy() override;
-    void StartSelect() override;
-    void StopSelect() override;
-
-    void EnableButton(int button, int enabled) override;
-    void ShowButton(int button, int shown) override;
-    void SetButtonReturn(int button, int returns) override;
     void SetButtonOn(int button, int on) override;
     void SetButtonPos(int button, int x, int y) override;
     bool IsButtonOn(int button) override;
     int GetGroupOnButton(int group) override;
     int GetGroupChangedButton(int group) override;
-    int GetFocusButton() override;
     int GetSelectedButton() override;
     int GetChangedButton() override;
     // Starts an animation on a picture cell (not on a button).
@@ -52,3 +57,8 @@ private:
 };
 
 std::unique_ptr<ZLayerContent> MakeZbtFile();
+
+// The wait of a layer on its buttons: true while button input is on and
+// nothing was chosen. A choice goes to the system's LastSelect and switches
+// input off; with input off nothing can be chosen, so nothing is waited for.
+bool IsWaitingForButtons(ZCellControl* cells);

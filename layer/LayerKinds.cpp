@@ -2,6 +2,7 @@
 // one line here per kind (no static registration: the engine is a static
 // library and unreferenced objects would be dropped).
 #include "layer/ButtonLayer.h"
+#include "layer/ClickMap.h"
 #include "layer/Counter.h"
 #include "layer/ImageContent.h"
 #include "layer/LayerContent.h"
@@ -24,4 +25,5 @@ void RegisterLayerKinds() {
     SetContentFactory(kKindStaticText, &MakeZstFile);
     SetContentFactory(kKindCounters, &MakeZctFile);
     SetContentFactory(kKindMultiAnime, &MakeZmbFile);
+    SetContentFactory(kKindClickMap, &MakeZcmFile);
 }

@@ -1,6 +1,6 @@
 #include "text/ChoiceDialog.h"
 
-#include "core/System.h"
+#include "layer/ButtonLayer.h"
 #include "layer/CellControl.h"
 #include "layer/DirtyTiles.h"
 #include "platform/Encoding.h"
@@ -61,14 +61,10 @@ void ZZdgFile::StopSelect() {
 }
 
 bool ZZdgFile::IsBusy() {
-    if (!m_CellControl) return false;
-    const int decided = m_CellControl->ButtonState().m_Decided;
-    // With input off nothing can decide: a dialog without any button (or
-    // one that did not load) must not hold the script for ever.
-    if (decided == -1) return m_CellControl->AreButtonsActive();
-    g_System.LastSelect = decided;
-    m_Text.Clear();
-    m_CellControl->ActivateButtons(false);
+    // A dialog without any button (or one that did not load) waits for nothing.
+    const bool decided = m_CellControl && m_CellControl->ButtonState().m_Decided != -1;
+    if (IsWaitingForButtons(m_CellControl)) return true;
+    if (decided) m_Text.Clear();
     return false;
 }
 

@@ -18,27 +18,15 @@
 #include "platform/Encoding.h"
 #include "platform/Platform.h"
 #include "script/Compiler.h"
+#include "tests/layer/ButtonInputUtil.h"
 #include "tests/layer/LayerTestUtil.h"
 
 namespace {
 
-std::unique_ptr<ZButtonSoundSet> MakeSilence() { return nullptr; }
-
 class ButtonLayerTest : public CellTest {
 protected:
-    ButtonLayerTest() {
-        InstallLineCompiler();
-        g_System.FrameRate.FrameDelta = 20;
-        std::swap(g_Input, m_SavedInput);
-        g_Input = std::make_unique<ZInput>(&m_Device, &m_Clock);
-        SetButtonSoundMaker(&MakeSilence);
-    }
-    ~ButtonLayerTest() override {
-        m_Layer.reset();
-        std::swap(g_Input, m_SavedInput);
-        SetButtonSoundMaker(&MakeEffectSetButtonSounds);
-        g_System.LastSelect = m_SavedSelect;
-    }
+    ButtonLayerTest() { InstallLineCompiler(); }
+    ~ButtonLayerTest() override { m_Layer.reset(); }
 
     // Images 0..9 are 10 x 10 squares (an animation number without a label
     // shows the image of that number); the lines follow.
@@ -61,25 +49,11 @@ protected:
             if (Cells().FindButton(n) == cell) return Cells().GetButton(n);
         return nullptr;
     }
-    void Frame() {
-        m_Clock.AdvanceMs(20);
-        g_Input->Poll();
-        Cells().UpdateCells();
-    }
-    void ClickAt(int x, int y) {
-        m_Device.FeedMouseMove(x, y);
-        Frame();
-        m_Device.FeedMouseButton(vld::kMouseLeft, true);
-        m_Device.FeedMouseButton(vld::kMouseLeft, false);
-        Frame();
-        Frame();  // the press counts once its look has played
-    }
+    void Frame() { m_Input.Frame(Cells()); }
+    void ClickAt(int x, int y) { m_Input.ClickAt(Cells(), x, y); }
 
-    vld::InputDevice m_Device;
-    vld::FakeClock m_Clock;
-    std::unique_ptr<ZInput> m_SavedInput;
+    ScopedButtonInput m_Input;
     std::unique_ptr<ZLayer> m_Layer;
-    int m_SavedSelect = g_System.LastSelect;
 };
 
 // Buttons 3 and 7 at (0, 0) and (100, 0), 40 x 20, with a picture between.

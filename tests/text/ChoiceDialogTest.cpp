@@ -17,12 +17,11 @@
 #include "platform/ErrorLog.h"
 #include "platform/InputDevice.h"
 #include "platform/Platform.h"
+#include "tests/layer/ButtonInputUtil.h"
 #include "tests/layer/LayerTestUtil.h"
 #include "tests/text/TextTestUtil.h"
 
 namespace {
-
-std::unique_ptr<ZButtonSoundSet> MakeSilence() { return nullptr; }
 
 // Every letter is 20 x 20 and lines follow without a gap; the text area is
 // 200 x 100 at (10, 10), one line a question or a choice.
@@ -31,19 +30,8 @@ const std::vector<std::string> kDialog = {"#TFC = 0, 1, 11, 100, 101, 102", "#TX
 
 class ChoiceDialogTest : public ::testing::Test {
 protected:
-    ChoiceDialogTest() : m_Measurer(20, 20) {
-        g_System.FrameRate.FrameDelta = 20;
-        std::swap(g_Input, m_SavedInput);
-        g_Input = std::make_unique<ZInput>(&m_Device, &m_Clock);
-        SetButtonSoundMaker(&MakeSilence);
-        CErrorLog::Clear();
-    }
-    ~ChoiceDialogTest() override {
-        m_Layer.reset();
-        std::swap(g_Input, m_SavedInput);
-        SetButtonSoundMaker(&MakeEffectSetButtonSounds);
-        g_System.LastSelect = m_SavedSelect;
-    }
+    ChoiceDialogTest() : m_Measurer(20, 20) { CErrorLog::Clear(); }
+    ~ChoiceDialogTest() override { m_Layer.reset(); }
     ZZdgFile& Load(const std::vector<std::string>& lines) {
         static int serial = 0;
         const std::string name = ":hddialog" + std::to_string(++serial) + ".zdg";
@@ -63,19 +51,8 @@ protected:
         return dialog;
     }
     ZCellControl& Cells() { return m_Layer->CurrentCells(); }
-    void Frame() {
-        m_Clock.AdvanceMs(20);
-        g_Input->Poll();
-        Cells().UpdateCells();
-    }
-    void ClickAt(int x, int y) {
-        m_Device.FeedMouseMove(x, y);
-        Frame();
-        m_Device.FeedMouseButton(vld::kMouseLeft, true);
-        m_Device.FeedMouseButton(vld::kMouseLeft, false);
-        Frame();
-        Frame();
-    }
+    void Frame() { m_Input.Frame(Cells()); }
+    void ClickAt(int x, int y) { m_Input.ClickAt(Cells(), x, y); }
     // The letters drawn, in cell order, and the top of the first one.
     std::string Letters() {
         std::string out;
@@ -92,11 +69,8 @@ protected:
 
     ScopedCellScreen m_Screen;
     FixedMeasurer m_Measurer;
-    vld::InputDevice m_Device;
-    vld::FakeClock m_Clock;
-    std::unique_ptr<ZInput> m_SavedInput;
+    ScopedButtonInput m_Input;
     std::unique_ptr<ZLayer> m_Layer;
-    int m_SavedSelect = g_System.LastSelect;
 };
 
 TEST_F(ChoiceDialogTest, ChoicesBecomeButtonsAndTheClickedOneIsTheResult) {
