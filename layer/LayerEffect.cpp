@@ -397,9 +397,10 @@ void ZLayerRecordList::Load(ZSerialize& s) {
     // Without the block (a failed slot load) everything stays as it was.
     if (!_under_SerializeHead(s, infoSize, readyCount)) return;
     if (infoSize < 0 || infoSize > kMaxRecords || readyCount > static_cast<uint32_t>(kMaxRecords)) {
+        // No script makes such a list: the data is damaged, so no records.
         LogWarning(JP("レイヤー効果の数が不正です.(%d, %u)").c_str(), infoSize, readyCount);
-        infoSize = std::clamp<int32_t>(infoSize, 0, kMaxRecords);
-        readyCount = std::min<uint32_t>(readyCount, kMaxRecords);
+        infoSize = 0;
+        readyCount = 0;
     }
     m_InfoSize = infoSize;
     m_Info.resize(static_cast<size_t>(infoSize));
