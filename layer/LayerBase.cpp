@@ -9,6 +9,7 @@
 #include "core/System.h"
 #include "layer/DirtyTiles.h"
 #include "layer/Layer.h"
+#include "platform/App.h"
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
 #include "platform/Screen.h"
@@ -35,6 +36,11 @@ ZLayerBase::ZLayerBase() { m_Effects.SetRuleSlots(&m_Transition.Rules()); }
 ZLayerBase::~ZLayerBase() = default;
 
 CSurface32* ZLayerBase::_under_Screen() const { return g_System.ScreenPlane; }
+
+void ZLayerBase::AttachDisplay(CDIBDraw* display) {
+    m_Display = display;
+    m_MoviePlayer.Attach(display, CAppFrame::GetCurrent());
+}
 
 void ZLayerBase::ResizeScreenPlanes() {
     m_OldPicture.Create(g_System.ScreenWidth, g_System.ScreenHeight);
@@ -310,12 +316,12 @@ void ZLayerBase::HideSystemHideLayers() {
 }
 
 void ZLayerBase::StartMovie(const std::string& file, int scaling, bool skippable) {
-    (void)scaling;
     if (CSurface32* screen = _under_Screen()) screen->Fill(0);
     Present();
-    // Movies play once the movie player exists; until then the movie state
-    // ends at the next frame.
-    LogWarning(JP("動画はまだ再生できません.(%s)").c_str(), file.c_str());
+    // A movie that cannot be opened does not play, and the movie state ends
+    // at the next frame.
+    m_MoviePlayer.Open(file, scaling);
+    m_MoviePlayer.Play();
     m_MovieSkippable = skippable;
     PollInput();
     if (g_Input) g_Input->EnableCursorAutoHide();
@@ -456,12 +462,18 @@ void ZLayerBase::_under_FrameByState() {
         break;
     case kMovie:
         if (!_under_IsMoviePlaying() || (m_MovieSkippable && g_Input && g_Input->IsRightClick())) {
+            m_MoviePlayer.Close();
             _under_MarkAll();
             _under_UpdateLayers();
             Compose();
             if (g_Input) g_Input->DisableCursorAutoHide();
             m_State = kIdle;
             _under_PresentWhole();
+        } else {
+            m_MoviePlayer.Update();
+            VRect shown;
+            m_MoviePlayer.GetRect(shown);
+            _under_PresentRect(shown.Intersect({0, 0, g_System.ScreenWidth, g_System.ScreenHeight}));
         }
         break;
     default:

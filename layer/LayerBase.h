@@ -14,6 +14,7 @@
 
 #include "layer/LayerEffect.h"
 #include "layer/MotionPath.h"
+#include "layer/MoviePlayer.h"
 #include "layer/Transition.h"
 #include "platform/Surface32.h"
 
@@ -43,7 +44,7 @@ public:
     ZLayerBase& operator=(const ZLayerBase&) = delete;
 
     // --- set-up ---
-    void AttachDisplay(CDIBDraw* display) { m_Display = display; }
+    void AttachDisplay(CDIBDraw* display);
     void ResizeScreenPlanes();
     // A rule transition (modes 200..299) of the game definition.
     void SetUnivTransRule(int mode, const std::string& name, int width);
@@ -144,7 +145,7 @@ private:
     void _under_EndOfFrame();
     // Greys or enables menu items 11/13 and 12/14 when their state changes.
     void _under_ShowMenuItems(bool load, bool save);
-    bool _under_IsMoviePlaying() const { return false; }
+    bool _under_IsMoviePlaying() const { return m_MoviePlayer.IsPlaying(); }
     void _under_MarkAll();
     CSurface32* _under_Screen() const;
 
@@ -172,6 +173,7 @@ private:
     CSurface32 m_NewPicture;
     CSurface32 m_EffectWork;
     bool m_MovieSkippable = false;
+    ZMoviePlayer m_MoviePlayer;
     ZScreenTransition m_Transition;
     ZLayerRecordList m_Effects;
     ZMotionPath m_MotionPath;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -231,6 +232,27 @@ struct StreamVoice : ResampledVoice {
         f[1] = buffer[readFrame * 2 + 1];
         ++readFrame;
         return true;
+    }
+};
+
+// Frames handed over by the owner, already stereo at the output rate.
+struct QueueVoice : Voice {
+    std::deque<float> queue;
+    bool finished = false;
+
+    bool Loaded() const override { return true; }
+    void Rewind() override {}
+    int Render(float* out, int frames) override {
+        int i = 0;
+        for (; i < frames && queue.size() >= 2; ++i) {
+            out[2 * i] = queue.front();
+            queue.pop_front();
+            out[2 * i + 1] = queue.front();
+            queue.pop_front();
+        }
+        if (finished) return i;
+        std::fill(out + 2 * i, out + 2 * frames, 0.0f);  // starved: a moment of silence
+        return frames;
     }
 };
 
@@ -792,6 +814,35 @@ void CStreamSound::SetLoopRange(int64_t start, int64_t end) {
     auto* s = static_cast<audio_detail::StreamVoice*>(m_Voice);
     s->loopStart = m_LoopStart;
     s->loopEnd = m_LoopEnd;
+}
+
+// --- CQueuedSound ---
+
+CQueuedSound::CQueuedSound() { Attach(std::make_unique<audio_detail::QueueVoice>()); }
+
+void CQueuedSound::Queue(const float* stereo, int frames) {
+    if (frames <= 0) return;
+    VLD_AUDIO_LOCK;
+    auto* q = static_cast<audio_detail::QueueVoice*>(m_Voice);
+    q->queue.insert(q->queue.end(), stereo, stereo + 2 * static_cast<std::size_t>(frames));
+    q->finished = false;
+}
+
+void CQueuedSound::Finish() {
+    VLD_AUDIO_LOCK;
+    static_cast<audio_detail::QueueVoice*>(m_Voice)->finished = true;
+}
+
+void CQueuedSound::Clear() {
+    VLD_AUDIO_LOCK;
+    auto* q = static_cast<audio_detail::QueueVoice*>(m_Voice);
+    q->queue.clear();
+    q->finished = false;
+}
+
+int64_t CQueuedSound::Queued() {
+    VLD_AUDIO_LOCK;
+    return static_cast<int64_t>(static_cast<audio_detail::QueueVoice*>(m_Voice)->queue.size() / 2);
 }
 
 // --- CSoundFader ---

@@ -115,6 +115,23 @@ private:
     int64_t m_LoopEnd = 0;
 };
 
+// A sound whose stereo frames at kAudioRate its owner hands over as it
+// decodes them (a movie's sound track). It plays what was queued, silence
+// while more is awaited, and ends once Finish was called and the queue ran
+// dry. Play starts from what is queued; Clear drops it (after a seek).
+class CQueuedSound : public CSoundBase {
+public:
+    CQueuedSound();
+    ~CQueuedSound() override = default;
+    // Interleaved stereo frames.
+    void Queue(const float* stereo, int frames);
+    // No more frames will come.
+    void Finish();
+    void Clear();
+    // Frames queued and not yet played.
+    int64_t Queued();
+};
+
 // Sets and fades the volume of one sound.
 class CSoundFader {
 public:
@@ -215,5 +232,6 @@ using vld::CMixerFader;
 using vld::CSound;
 using vld::CSoundBase;
 using vld::CSoundFader;
+using vld::CQueuedSound;
 using vld::CStreamSound;
 using vld::CTimer;

@@ -1,0 +1,252 @@
+#include "layer/MoviePlayer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/ResourceFile.h"
+#include "platform/Audio.h"
+#include "platform/Blit.h"
+#include "platform/Encoding.h"
+#include "platform/ErrorLog.h"
+#include "platform/Platform.h"
+#include "platform/Screen.h"
+
+namespace {
+
+// How long a sound-only movie's update waits: one frame at 60 per second.
+constexpr int64_t kSoundOnlyStepNs = 16666667;
+// A picture this late is skipped (up to kMaxSkips in one update) to catch up.
+constexpr int64_t kLateMs = 100;
+constexpr int kMaxSkips = 8;
+
+vld::Clock& MovieClock() {
+    static vld::SteadyClock steady;
+    return vld::HasBackend() ? vld::GetBackend().GetClock() : steady;
+}
+
+}  // namespace
+
+ZMovieGeometry MovieGeometry(int screenWidth, int screenHeight, int movieWidth, int movieHeight, int scaling,
+                             bool crop) {
+    const int64_t W = screenWidth, H = screenHeight, wm = movieWidth, hm = movieHeight;
+    int64_t w = wm, h = hm;
+    switch (scaling) {
+    case 1:
+        w = W;
+        h = wm > 0 ? hm * W / wm : 0;
+        break;
+    case 2:
+        w = hm > 0 ? wm * H / hm : 0;
+        h = H;
+        break;
+    case 3:
+        w = W;
+        h = H;
+        break;
+    default:
+        break;
+    }
+    ZMovieGeometry g;
+    g.stretched = scaling >= 1 && scaling <= 3;
+    g.width = static_cast<int>(w);
+    g.height = static_cast<int>(h);
+    g.x = static_cast<int>((W - w) / 2);
+    g.y = static_cast<int>((H - h) / 2);
+    g.source = {0, 0, movieWidth, movieHeight};
+    if (crop && !g.stretched) {
+        if (g.x < 0) g.source.left = -g.x, g.width = screenWidth, g.x = 0;
+        if (g.y < 0) g.source.top = -g.y, g.height = screenHeight, g.y = 0;
+        g.source.right = g.source.left + g.width;
+        g.source.bottom = g.source.top + g.height;
+    }
+    return g;
+}
+
+// ---------------------------------------------------------------- ZMovieFF
+
+ZMovieFF::ZMovieFF() = default;
+
+ZMovieFF::~ZMovieFF() { Close(); }
+
+void ZMovieFF::Attach(CDIBDraw* display, CAppFrame* frame) {
+    m_Display = display;
+    m_Frame = frame;
+}
+
+bool ZMovieFF::Open(const std::string& name, int scaling) {
+    if (name.empty() || !m_Display) return false;
+    Close();
+    m_Open = true;
+    std::vector<uint8_t> bytes;
+    std::string error = "the file cannot be read";
+    {
+        ZResourceFile file;
+        const int r = file.Read(name);
+        if (r == 0 && file.GetData()) bytes.assign(file.GetData(), file.GetData() + file.GetSize());
+        else if (r == 1) LogFileNotFound(name);
+        if (r == 0) m_Decoder.Open(std::move(bytes), &error);
+    }
+    if (!m_Decoder.IsOpen()) {
+        Close();
+        CErrorLog::Write("Err. movie %s: %s", name.c_str(), error.c_str());
+        CErrorLog::Write(JP("ZMovieDS::Open メディアファイルが開けない %s").c_str(), name.c_str());
+        return false;
+    }
+    // The picture's plane; without one the sound still plays.
+    if (m_Decoder.HasVideo() && m_Plane.Create(m_Decoder.Width(), m_Decoder.Height())) m_Ready = true;
+    else if (m_Decoder.HasVideo()) CErrorLog::Write(JP("ZMovieDS::CreateMediaSurfaceのCreateSurfaceに失敗").c_str());
+    if (m_Decoder.HasAudio()) {
+        m_Sound = std::make_unique<vld::CQueuedSound>();
+        m_Sound->SetVolume(10 * m_Volume - 10000);
+    }
+    CDisplayMode mode;
+    m_Display->GetDisplayMode(mode);
+    m_ScreenWidth = mode.width;
+    m_ScreenHeight = mode.height;
+    m_Place = MovieGeometry(mode.width, mode.height, m_Decoder.Width(), m_Decoder.Height(), scaling, true);
+    m_Result = m_Place.Rect();
+    m_AtStart = true;
+    m_StoppedAtMs = 0;
+    return true;
+}
+
+bool ZMovieFF::Close() {
+    if (!m_Open) return false;
+    Stop();
+    m_Ready = false;
+    m_Sound.reset();
+    m_Decoder.Close();
+    m_Open = false;
+    return true;
+}
+
+int64_t ZMovieFF::NowMs() const { return MovieClock().NowNs() / 1000000; }
+
+void ZMovieFF::StartClock(int64_t positionMs) {
+    m_StartNs = MovieClock().NowNs() - positionMs * 1000000;
+    FeedSound(positionMs + kSoundLeadMs);
+    if (m_Sound) m_Sound->Play();
+    m_Running = true;
+}
+
+bool ZMovieFF::Play() {
+    if (!HasStream()) return false;
+    Stop();
+    if (!m_AtStart && !m_Decoder.SeekMs(0)) {
+        CErrorLog::Write("Err. movie: cannot go back to the start");
+        return false;
+    }
+    if (m_Sound) m_Sound->Clear();
+    m_AtStart = false;
+    StartClock(0);
+    return true;
+}
+
+bool ZMovieFF::Stop() {
+    if (!HasStream() || !m_Running) return false;
+    m_StoppedAtMs = GetPosition();
+    m_Running = false;
+    if (m_Sound) m_Sound->Stop();
+    return true;
+}
+
+int ZMovieFF::GetPosition() const {
+    if (!HasStream()) return -1;
+    if (!m_Running) return static_cast<int>(m_StoppedAtMs);
+    return static_cast<int>(std::clamp<int64_t>((MovieClock().NowNs() - m_StartNs) / 1000000, 0, INT32_MAX));
+}
+
+bool ZMovieFF::Seek(int position) {
+    if (!HasStream()) return false;
+    const bool wasRunning = m_Running;
+    Stop();
+    const int64_t ms = std::max(0, position);
+    const bool ok = m_Decoder.SeekMs(ms);
+    if (ok) {
+        m_AtStart = false;
+        m_StoppedAtMs = ms;
+        if (m_Sound) m_Sound->Clear();
+    }
+    if (wasRunning) StartClock(m_StoppedAtMs);
+    return ok;
+}
+
+int ZMovieFF::GetLength() const {
+    if (!HasStream()) return -1;
+    return static_cast<int>(std::clamp<int64_t>(m_Decoder.DurationMs(), -1, INT32_MAX));
+}
+
+bool ZMovieFF::SetVolume(int volume) {
+    if (!m_Sound) return false;
+    m_Volume = std::clamp(volume, 0, 1000);
+    m_Sound->SetVolume(10 * m_Volume - 10000);
+    return true;
+}
+
+int ZMovieFF::GetVolume() const {
+    if (!m_Sound) return -1;
+    return (m_Sound->GetVolume() + 10000) / 10;
+}
+
+void ZMovieFF::FeedSound(int64_t untilMs) {
+    const bool more = m_Decoder.ReadSoundAhead(untilMs);
+    if (!m_Sound) return;
+    std::vector<float> frames;
+    m_Decoder.TakeSound(frames);
+    m_Sound->Queue(frames.data(), static_cast<int>(frames.size() / 2));
+    if (!more) m_Sound->Finish();
+}
+
+void ZMovieFF::Update() {
+    if (!m_Display || !m_Running) return;
+    vld::Clock& clock = MovieClock();
+    if (!m_Ready) {
+        // Sound only: it ends when the file is read and its sound played out.
+        FeedSound(GetPosition() + kSoundLeadMs);
+        if (!m_Sound || (m_Decoder.AtEnd() && !m_Sound->IsPlay())) {
+            Stop();
+            return;
+        }
+        clock.SleepUntilNs(clock.NowNs() + kSoundOnlyStepNs);
+        return;
+    }
+    int64_t pictureMs = 0;
+    bool got = m_Decoder.NextPicture(m_Plane, pictureMs);
+    for (int i = 0; got && i < kMaxSkips && pictureMs + kLateMs < GetPosition(); ++i)
+        got = m_Decoder.NextPicture(m_Plane, pictureMs);
+    if (!got) {
+        // The end of the pictures ends the movie.
+        Stop();
+        return;
+    }
+    FeedSound(pictureMs + kSoundLeadMs);
+    const int64_t due = m_StartNs + pictureMs * 1000000;
+    if (clock.NowNs() < due) clock.SleepUntilNs(due);
+    Draw();
+}
+
+void ZMovieFF::Draw() {
+    CSurface32* screen = m_Display->GetSurface();
+    if (!screen || !screen->IsCreated() || !m_Plane.IsCreated()) return;
+    const VRect clip{0, 0, m_ScreenWidth, m_ScreenHeight};
+    BltOptions opt;
+    opt.clip = &clip;
+    const VRect source = m_Place.source.Intersect(m_Plane.Rect());
+    if (m_Place.stretched) {
+        opt.width = m_Place.width;
+        opt.height = m_Place.height;
+    } else {
+        opt.source = &source;
+    }
+    if (m_Place.width > 0 && m_Place.height > 0 && !source.IsEmpty())
+        BltCopy(*screen, m_Place.x, m_Place.y, m_Plane, opt);
+}
+
+// ---------------------------------------------------------------- ZMoviePlayer
+
+ZMoviePlayer::ZMoviePlayer() : m_Owns(true), m_Player(new ZMovieFF) {}
+
+ZMoviePlayer::~ZMoviePlayer() {
+    if (m_Owns) delete m_Player;
+}

@@ -1,0 +1,140 @@
+// Full-screen movies. The layer manager owns one ZMoviePlayer, the front-end
+// that forwards every operation to the player doing the work. That player,
+// ZMovieFF, decodes the movie on the main thread (platform/MovieDecoder.h):
+// each Update waits until the next picture is due on the backend's clock,
+// copies it into the screen plane at the movie's place and queues the sound
+// decoded on the way into the mixer. The wait paces the main loop while a
+// movie plays (the loop does not wait out its frames then).
+//
+// Times are milliseconds. Volumes are 0..1000 (1000 full, 0 silent), mapped
+// onto -10000..0 hundredths of a decibel.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/MovieDecoder.h"
+#include "platform/Surface32.h"
+
+class CAppFrame;
+class CDIBDraw;
+namespace vld {
+class CQueuedSound;
+}
+
+// Where a movie's picture goes on a W x H screen.
+struct ZMovieGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    // The part of the picture shown unscaled (mode 0): its left and top are
+    // the crop offsets into the picture.
+    VRect source;
+    bool stretched = false;
+    VRect Rect() const { return {x, y, x + width, y + height}; }
+};
+// Scaling 0 natural size, 1 fit the width, 2 fit the height (aspect kept),
+// 3 stretched over the screen; any other value is taken as 0. With crop, a
+// picture larger than the screen in mode 0 shows its middle part.
+ZMovieGeometry MovieGeometry(int screenWidth, int screenHeight, int movieWidth, int movieHeight, int scaling,
+                             bool crop);
+
+class ZMovieBase {
+public:
+    virtual ~ZMovieBase() = default;
+    virtual void Attach(CDIBDraw* display, CAppFrame* frame) = 0;
+    virtual bool Open(const std::string& name, int scaling) = 0;
+    virtual bool Close() = 0;
+    virtual bool Play() = 0;
+    virtual bool Stop() = 0;
+    virtual bool IsPlaying() const = 0;
+    virtual int GetPosition() const = 0;
+    virtual bool Seek(int position) = 0;
+    virtual int GetLength() const = 0;
+    virtual VRect GetRect(VRect& out) const = 0;
+    virtual bool SetVolume(int volume) = 0;
+    virtual int GetVolume() const = 0;
+    virtual void Update() = 0;
+};
+
+// The movie player over the FFmpeg decoder, drawing into the screen plane.
+class ZMovieFF : public ZMovieBase {
+public:
+    // Sound is queued this far ahead of the picture on the screen.
+    static constexpr int kSoundLeadMs = 300;
+
+    ZMovieFF();
+    ~ZMovieFF() override;
+
+    void Attach(CDIBDraw* display, CAppFrame* frame) override;
+    // False for an empty name or without a display; otherwise the previous
+    // movie is closed first. A file that cannot be read or decoded is
+    // reported to the error log and gives false.
+    bool Open(const std::string& name, int scaling) override;
+    bool Close() override;
+    bool Play() override;
+    bool Stop() override;
+    bool IsPlaying() const override { return m_Running; }
+    int GetPosition() const override;
+    bool Seek(int position) override;
+    int GetLength() const override;
+    VRect GetRect(VRect& out) const override { return out = m_Result; }
+    bool SetVolume(int volume) override;
+    int GetVolume() const override;
+    void Update() override;
+
+    // The picture the last Update drew (for tests).
+    const CSurface32& Picture() const { return m_Plane; }
+
+private:
+    bool HasStream() const { return m_Decoder.IsOpen(); }
+    void StartClock(int64_t positionMs);
+    int64_t NowMs() const;
+    void FeedSound(int64_t untilMs);
+    void Draw();
+
+    CDIBDraw* m_Display = nullptr;
+    CAppFrame* m_Frame = nullptr;
+    vld::MovieDecoder m_Decoder;
+    std::unique_ptr<vld::CQueuedSound> m_Sound;
+    CSurface32 m_Plane;  // the movie's picture at its own size
+    ZMovieGeometry m_Place;
+    VRect m_Result;
+    int m_ScreenWidth = 0, m_ScreenHeight = 0;
+    bool m_Open = false;
+    bool m_Ready = false;    // a picture stream and its plane exist
+    bool m_Running = false;
+    bool m_AtStart = false;  // nothing decoded since the open or the last seek
+    int64_t m_StartNs = 0;   // clock time of position 0 while running
+    int64_t m_StoppedAtMs = 0;
+    int m_Volume = 1000;
+};
+
+// The front-end the layer manager holds: every operation goes to the player.
+class ZMoviePlayer : public ZMovieBase {
+public:
+    ZMoviePlayer();
+    // A player given by the caller (owned when `owns`).
+    ZMoviePlayer(ZMovieBase* player, bool owns) : m_Owns(owns), m_Player(player) {}
+    ~ZMoviePlayer() override;
+    ZMoviePlayer(const ZMoviePlayer&) = delete;
+    ZMoviePlayer& operator=(const ZMoviePlayer&) = delete;
+
+    void Attach(CDIBDraw* display, CAppFrame* frame) override { m_Player->Attach(display, frame); }
+    bool Open(const std::string& name, int scaling) override { return m_Player->Open(name, scaling); }
+    bool Close() override { return m_Player->Close(); }
+    bool Play() override { return m_Player->Play(); }
+    bool Stop() override { return m_Player->Stop(); }
+    bool IsPlaying() const override { return m_Player->IsPlaying(); }
+    int GetPosition() const override { return m_Player->GetPosition(); }
+    bool Seek(int position) override { return m_Player->Seek(position); }
+    int GetLength() const override { return m_Player->GetLength(); }
+    VRect GetRect(VRect& out) const override { return m_Player->GetRect(out); }
+    bool SetVolume(int volume) override { return m_Player->SetVolume(volume); }
+    int GetVolume() const override { return m_Player->GetVolume(); }
+    void Update() override { m_Player->Update(); }
+
+    ZMovieBase* Player() const { return m_Player; }
+
+private:
+    bool m_Owns = false;
+    ZMovieBase* m_Player = nullptr;
+};

@@ -1,0 +1,221 @@
+// Movies: where the picture goes, the player's own operations on a tiny
+// movie (32 x 24, ten pictures at 10 per second whose top half changes colour
+// and whose bottom half is grey, with one second of a 440 Hz tone), and the
+// layer manager's movie state over it on the headless backend's fake clock.
+#include "layer/MoviePlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/Input.h"
+#include "layer/Layer.h"
+#include "platform/Audio.h"
+#include "tests/platform/MovieDecoderFixture.h"
+#include "platform/Encoding.h"
+#include "platform/ErrorLog.h"
+#include "tests/layer/LayerBaseFixture.h"
+
+namespace {
+
+TEST(MovieGeometry, PlacesThePictureByScalingMode) {
+    struct Case {
+        int W, H, wm, hm, scaling;
+        bool crop;
+        VRect rect;
+        VRect source;
+    };
+    const Case cases[] = {
+        {640, 480, 320, 240, 0, true, {160, 120, 480, 360}, {0, 0, 320, 240}},
+        {640, 480, 320, 240, 1, true, {0, 0, 640, 480}, {0, 0, 320, 240}},
+        {640, 480, 320, 240, 2, true, {0, 0, 640, 480}, {0, 0, 320, 240}},
+        {640, 480, 320, 240, 3, true, {0, 0, 640, 480}, {0, 0, 320, 240}},
+        {640, 480, 320, 180, 1, true, {0, 60, 640, 420}, {0, 0, 320, 180}},
+        // 853.33 truncated; x = (640 - 853) / 2 toward zero; clipped when drawn.
+        {640, 480, 320, 180, 2, true, {-106, 0, 747, 480}, {0, 0, 320, 180}},
+        // Larger than the screen at natural size: the middle part.
+        {640, 480, 800, 600, 0, true, {0, 0, 640, 480}, {80, 60, 720, 540}},
+        {640, 480, 800, 600, 0, false, {-80, -60, 720, 540}, {0, 0, 800, 600}},
+        // Wider only: cropped across, centred down.
+        {640, 480, 800, 200, 0, true, {0, 140, 640, 340}, {80, 0, 720, 200}},
+        // An unknown mode is the natural size.
+        {640, 480, 320, 240, 7, true, {160, 120, 480, 360}, {0, 0, 320, 240}},
+        // No picture (a sound-only movie) in a fit mode divides by nothing.
+        {640, 480, 0, 0, 1, true, {0, 240, 640, 240}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.wm << "x" << c.hm << " mode " << c.scaling);
+        const ZMovieGeometry g = MovieGeometry(c.W, c.H, c.wm, c.hm, c.scaling, c.crop);
+        EXPECT_EQ(g.Rect(), c.rect);
+        EXPECT_EQ(g.source, c.source);
+        EXPECT_EQ(g.stretched, c.scaling >= 1 && c.scaling <= 3);
+    }
+}
+
+class MovieScreen : public LayerScreenTest {
+protected:
+    void SetUp() override {
+        LayerScreenTest::SetUp();
+        const std::vector<uint8_t> movie = TestMovieBytes();
+        Put("movie/colors.avi", std::string(movie.begin(), movie.end()));
+        g_Input = std::make_unique<ZInput>(&m_Device, &m_InputClock);
+    }
+    void TearDown() override {
+        g_Input.reset();
+        LayerScreenTest::TearDown();
+    }
+    vld::FakeClock& Clock() { return m_Backend->Fake(); }
+    ZMovieFF& Player() { return m_Player; }
+    void Frame(bool rightClick = false) {
+        if (rightClick) {
+            m_Device.FeedMouseButton(vld::kMouseRight, true);
+            m_Device.FeedMouseButton(vld::kMouseRight, false);
+        }
+        g_Input->Poll();
+        m_Base->UpdateFrame();
+    }
+    bool OpenMovie(int scaling = 0) {
+        m_Player.Attach(&m_Display, nullptr);
+        return m_Player.Open("movie\\colors.avi", scaling);
+    }
+
+    vld::InputDevice m_Device;
+    vld::FakeClock m_InputClock;
+    ZMovieFF m_Player;
+};
+
+TEST_F(MovieScreen, TheManagerPlaysEveryPictureOnTimeAndIsIdleAfterTheLast) {
+    struct Case {
+        int scaling;
+        VRect rect;  // on the 80 x 60 screen
+    };
+    const Case cases[] = {{0, {24, 18, 56, 42}}, {3, {0, 0, 80, 60}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scaling);
+        m_Base->GetLayer(0)->LoadReady("<80*60:204060");
+        m_Base->UpdateScreen();
+        Frame();
+        ASSERT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+        vld::SetAudioCapture(true);
+        vld::TakeAudioCapture();
+
+        const int64_t start = Clock().NowMs();
+        m_Base->StartMovie("movie/colors.avi", c.scaling, false);
+        ASSERT_EQ(m_Base->GetState(), ZLayerBase::kMovie);
+        const int midX = (c.rect.left + c.rect.right) / 2;
+        const int topY = c.rect.top + c.rect.Height() / 4, bottomY = c.rect.top + c.rect.Height() * 3 / 4;
+        for (int k = 0; k < 10; ++k) {
+            SCOPED_TRACE(k);
+            Frame();
+            ASSERT_EQ(m_Base->GetState(), ZLayerBase::kMovie);
+            // Each picture waits for its time: 100 ms apart.
+            EXPECT_EQ(Clock().NowMs() - start, 100 * k);
+            EXPECT_TRUE(NearRgb(Rgb(midX, topY), kMovieColors[k])) << std::hex << Rgb(midX, topY);
+            EXPECT_TRUE(NearRgb(Rgb(midX, bottomY), kMovieGrey)) << std::hex << Rgb(midX, bottomY);
+            if (c.rect.left > 0) {
+                EXPECT_EQ(Rgb(c.rect.left - 1, topY), 0u);  // the screen was cleared
+            }
+            EXPECT_EQ(m_Base->LastPresented(), c.rect);
+        }
+        vld::SyncAudio();
+        const std::vector<float> sound = vld::TakeAudioCapture();
+        vld::SetAudioCapture(false);
+        float peak = 0;
+        for (float s : sound) peak = std::max(peak, std::fabs(s));
+        EXPECT_GT(peak, 0.05f);  // the tone reached the mixer
+
+        Frame();  // no eleventh picture: the movie has ended
+        Frame();
+        EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+        EXPECT_EQ(Rgb(5, 5), 0x204060u);  // the layers are back
+        EXPECT_EQ(m_Base->LastPresented(), (VRect{0, 0, kWidth, kHeight}));
+    }
+}
+
+TEST_F(MovieScreen, ARightClickEndsOnlyASkippableMovie) {
+    for (bool skippable : {false, true}) {
+        SCOPED_TRACE(skippable);
+        m_Base->StartMovie("movie/colors.avi", 0, skippable);
+        Frame();
+        Frame(true);
+        EXPECT_EQ(m_Base->GetState(), skippable ? ZLayerBase::kIdle : ZLayerBase::kMovie);
+        for (int i = 0; i < 12 && m_Base->GetState() == ZLayerBase::kMovie; ++i) Frame();
+        EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    }
+}
+
+TEST_F(MovieScreen, AMovieThatCannotPlayIsReportedAndTheGameGoesOn) {
+    Put("movie/text.avi", "RIFF but not really a movie at all");
+    const std::vector<uint8_t> movie = TestMovieBytes();
+    Put("movie/cut.avi", std::string(movie.begin(), movie.begin() + 200));
+    for (const char* name : {"movie/none.avi", "movie/text.avi", "movie/cut.avi", "../outside.avi"}) {
+        SCOPED_TRACE(name);
+        CErrorLog::Clear();
+        m_Base->StartMovie(name, 0, false);
+        EXPECT_EQ(CErrorLog::LastMessage(), JP("ZMovieDS::Open メディアファイルが開けない ") + name);
+        Frame();
+        EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    }
+}
+
+TEST_F(MovieScreen, OpeningReplacesTheMovieButAnEmptyNameChangesNothing) {
+    ASSERT_TRUE(OpenMovie());
+    EXPECT_FALSE(Player().Open("", 0));
+    EXPECT_TRUE(Player().Play());  // still open
+    EXPECT_FALSE(Player().Open("movie/none.avi", 0));
+    EXPECT_FALSE(Player().Play());
+    EXPECT_FALSE(Player().IsPlaying());
+    EXPECT_FALSE(Player().Close());
+    EXPECT_EQ(Player().GetPosition(), -1);
+    EXPECT_EQ(Player().GetLength(), -1);
+    EXPECT_EQ(Player().GetVolume(), -1);
+    EXPECT_FALSE(Player().SetVolume(500));
+    EXPECT_FALSE(Player().Seek(0));
+
+    ZMovieFF detached;
+    EXPECT_FALSE(detached.Open("movie/colors.avi", 0));  // no display
+}
+
+TEST_F(MovieScreen, VolumeMapsOntoHundredthsOfADecibel) {
+    ASSERT_TRUE(OpenMovie());
+    struct Case {
+        int set, reads;
+    };
+    for (const Case& c : {Case{1500, 1000}, Case{-5, 0}, Case{333, 333}, Case{1000, 1000}}) {
+        SCOPED_TRACE(c.set);
+        EXPECT_TRUE(Player().SetVolume(c.set));
+        EXPECT_EQ(Player().GetVolume(), c.reads);
+    }
+    EXPECT_EQ(Player().GetLength(), 1000);
+}
+
+TEST_F(MovieScreen, TheEndStopsOnTheSameUpdateAndSeekKeepsTheState) {
+    ASSERT_TRUE(OpenMovie());
+    ASSERT_TRUE(Player().Play());
+    for (int k = 0; k < 10; ++k) Player().Update();
+    EXPECT_TRUE(Player().IsPlaying());
+    EXPECT_TRUE(NearRgb(Player().Picture().GetPixel(16, 5), kMovieColors[9]));
+    Player().Update();
+    EXPECT_FALSE(Player().IsPlaying());
+    EXPECT_FALSE(Player().Stop());
+
+    // Stopped stays stopped; running stays running, from the new place.
+    EXPECT_TRUE(Player().Seek(0));
+    EXPECT_FALSE(Player().IsPlaying());
+    ASSERT_TRUE(Player().Play());
+    Player().Update();
+    EXPECT_TRUE(NearRgb(Player().Picture().GetPixel(16, 5), kMovieColors[0]));
+    EXPECT_TRUE(Player().Seek(500));
+    EXPECT_TRUE(Player().IsPlaying());
+    EXPECT_EQ(Player().GetPosition(), 500);
+    Player().Update();
+    // The pictures before the place are passed over up to the late limit.
+    EXPECT_GE(Player().GetPosition(), 500);
+    EXPECT_TRUE(Player().IsPlaying());
+    EXPECT_TRUE(Player().Stop());
+    EXPECT_TRUE(Player().Close());
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The movie decoder over a tiny movie: 32 x 24, ten pictures at 10 per second
+// (top half one colour per picture, bottom half grey) and one second of a
+// 440 Hz tone at 11025 Hz, mono; and over damaged copies of it.
+#include "platform/MovieDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "tests/platform/MovieDecoderFixture.h"
+
+namespace {
+
+TEST(MovieDecoder, DecodesEveryPictureWithItsTimeAndTheSoundAsStereo) {
+    vld::MovieDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.Open(TestMovieBytes(), &error)) << error;
+    EXPECT_TRUE(d.HasVideo());
+    EXPECT_TRUE(d.HasAudio());
+    EXPECT_EQ(d.Width(), 32);
+    EXPECT_EQ(d.Height(), 24);
+    EXPECT_EQ(d.DurationMs(), 1000);
+
+    CSurface32 picture;
+    std::vector<float> sound;
+    int64_t ms = -1;
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(d.NextPicture(picture, ms));
+        EXPECT_EQ(ms, 100 * k);
+        ASSERT_EQ(picture.Width(), 32);
+        EXPECT_TRUE(NearRgb(picture.GetPixel(16, 5), kMovieColors[k])) << std::hex << picture.GetPixel(16, 5);
+        EXPECT_TRUE(NearRgb(picture.GetPixel(16, 18), 0x808080));
+        EXPECT_EQ(picture.GetPixel(0, 0) >> 24, 0xFFu);  // opaque
+        d.TakeSound(sound);
+    }
+    EXPECT_FALSE(d.NextPicture(picture, ms));
+    EXPECT_FALSE(d.ReadSoundAhead(5000));
+    d.TakeSound(sound);
+    EXPECT_TRUE(d.AtEnd());
+    // One second at the mixer's rate, two channels alike, the tone's level.
+    const std::size_t frames = sound.size() / 2;
+    EXPECT_NEAR(static_cast<double>(frames), vld::kAudioRate, vld::kAudioRate / 50);
+    EXPECT_NEAR(static_cast<double>(d.SoundDecodedMs()), 1000, 20);
+    float peak = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        EXPECT_EQ(sound[2 * i], sound[2 * i + 1]);
+        peak = std::max(peak, std::fabs(sound[2 * i]));
+    }
+    EXPECT_GT(peak, 0.05f);
+
+    // Back to a key picture at or before the place.
+    ASSERT_TRUE(d.SeekMs(0));
+    EXPECT_FALSE(d.AtEnd());
+    ASSERT_TRUE(d.NextPicture(picture, ms));
+    EXPECT_EQ(ms, 0);
+    EXPECT_TRUE(NearRgb(picture.GetPixel(16, 5), kMovieColors[0]));
+}
+
+TEST(MovieDecoder, DamagedMoviesAreRefusedOrEndEarlyWithoutHarm) {
+    const std::vector<uint8_t> good = TestMovieBytes();
+    ASSERT_GT(good.size(), 1000u);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool opens;
+    };
+    std::vector<uint8_t> flipped = good;
+    for (std::size_t i = 600; i < flipped.size(); i += 97) flipped[i] ^= 0x5A;
+    std::vector<Case> cases = {
+        {"empty", {}, false},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'm', 'o', 'v', 'i', 'e'}, false},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 64), false},
+        {"first half", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), true},
+        {"bits flipped", flipped, true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vld::MovieDecoder d;
+        std::string error;
+        const bool opened = d.Open(std::move(c.bytes), &error);
+        EXPECT_EQ(opened, c.opens) << error;
+        if (!opened) {
+            EXPECT_FALSE(error.empty());
+            EXPECT_FALSE(d.IsOpen());
+            continue;
+        }
+        CSurface32 picture;
+        int64_t ms = 0;
+        int pictures = 0;
+        while (pictures < 100 && d.NextPicture(picture, ms)) ++pictures;
+        EXPECT_LE(pictures, 10);
+        while (d.ReadSoundAhead(100000)) {
+        }
+        std::vector<float> sound;
+        d.TakeSound(sound);
+        EXPECT_TRUE(d.AtEnd());
+    }
+}
+
+}  // namespace
