@@ -30,14 +30,16 @@ void ZZdgFile::Load(const std::string& fileName) {
     ZCellControl& cells = *m_CellControl;
     int32_t textDrawNumber = -1, iconDrawNumber = -1;
     ReadTfcDefinition(m_File, m_Roles, textDrawNumber, iconDrawNumber, false);
+    int first = -1;
     if (!m_Roles.empty()) {
-        const int first = cells.AddCells(static_cast<int>(m_Roles.size()), 0);
+        first = cells.AddCells(static_cast<int>(m_Roles.size()), 0);
         if (first >= 0 && textDrawNumber >= 0) m_State.m_TextCell = cells.GetCellId(first + textDrawNumber);
     }
     ReadTextWindowDefinition(m_File, cells, m_Text, m_State, false);
     BuildButtons(m_Buttons, m_Roles);
     // No outside report: a click beside every button does nothing here.
     TextWindowHooks().LoadButtons(cells, m_File, m_Buttons, m_Roles, false);
+    LoadWindowStaticStrings(m_File, cells, m_Roles, first, m_StaticStrings);
 }
 
 void ZZdgFile::SetText(const std::string& text, bool alreadyRead) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layer/LayerContent.h"
+#include "text/StaticText.h"
 #include "text/TextControl.h"
 #include "text/TextWindow.h"
 
@@ -37,11 +38,13 @@ public:
     const ZTextWindowState& State() const { return m_State; }
     const TextControl& Text() const { return m_Text; }
     const std::vector<int32_t>& Roles() const { return m_Roles; }
+    const ZStaticStringList& StaticStrings() const { return m_StaticStrings; }
 
 private:
     void _under_SelectStart();
     void _under_LineEnd(const ZTextEvent& event);
 
+    ZStaticStringList m_StaticStrings;  // drawn into the cells of roles 200 and up
     TextControl m_Text;
     ZTextWindowState m_State;
     std::vector<int32_t> m_Roles;

@@ -11,6 +11,7 @@
 #include "script/Expression.h"
 #include "script/ScriptFile.h"
 #include "sound/VoiceChannel.h"
+#include "text/StaticText.h"
 #include "text/TextControl.h"
 
 namespace {
@@ -126,6 +127,19 @@ void ReadTextWindowDefinition(ZScriptFile& definition, ZCellControl& cells, Text
     std::string colour;
     definition.GetDefString("$THC", colour, "FFDEAD");
     state.m_HistoryColour = ParseTextColour(colour);
+}
+
+void LoadWindowStaticStrings(ZScriptFile& definition, ZCellControl& cells, const std::vector<int32_t>& roles,
+                             int firstCell, ZStaticStringList& strings) {
+    strings.Attach(&cells);
+    LoadStaticTextDefinition(definition, strings);
+    for (std::size_t drawNumber = 0; firstCell >= 0 && drawNumber < roles.size(); ++drawNumber) {
+        const int32_t role = roles[drawNumber];
+        if (role >= cellrole::kFirstStaticString)
+            strings.SetDrawNumber(role - cellrole::kFirstStaticString,
+                                  cells.GetCellId(firstCell + static_cast<int>(drawNumber)));
+    }
+    strings.RedrawAll();
 }
 
 // ---- letters and choices of a page ---------------------------------------------

@@ -77,6 +77,12 @@ void ReadTextWindowDefinition(ZScriptFile& definition, ZCellControl& cells, Text
 
 struct ZLetterStyle;
 struct ZTextEvent;
+class ZStaticStringList;
+
+// The window's static strings: read from the definition, string role - 200
+// drawing into the cell of that role (the role cells begin at firstCell).
+void LoadWindowStaticStrings(ZScriptFile& definition, ZCellControl& cells, const std::vector<int32_t>& roles,
+                             int firstCell, ZStaticStringList& strings);
 
 // Choices of a page: a choice mark closes the open choice into the list and
 // opens the next at the current line; a line end grows the open choice

@@ -72,16 +72,7 @@ void ZZtxFile::Load(const std::string& fileName) {
     // buttons of the cells whose role names one.
     TextWindowHooks().LoadButtons(cells, m_File, m_Buttons, m_Roles, true);
     SyncToggleButtons();
-    // The static strings: string role - 200 draws into the cell of that role.
-    m_StaticStrings.Attach(&cells);
-    LoadStaticTextDefinition(m_File, m_StaticStrings);
-    for (std::size_t drawNumber = 0; first >= 0 && drawNumber < m_Roles.size(); ++drawNumber) {
-        const int32_t role = m_Roles[drawNumber];
-        if (role >= cellrole::kFirstStaticString)
-            m_StaticStrings.SetDrawNumber(role - cellrole::kFirstStaticString,
-                                          cells.GetCellId(first + static_cast<int>(drawNumber)));
-    }
-    m_StaticStrings.RedrawAll();
+    LoadWindowStaticStrings(m_File, cells, m_Roles, first, m_StaticStrings);
 }
 
 // ---- the script's side ---------------------------------------------------------

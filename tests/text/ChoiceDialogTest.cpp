@@ -165,4 +165,12 @@ TEST_F(ChoiceDialogTest, ADialogWithoutButtonsOrFileNeverHoldsTheScript) {
     }
 }
 
+TEST_F(ChoiceDialogTest, StaticStringsDrawIntoTheCellsOfTheirRoles) {
+    Load({"#TFC = 0, 1, 201, 200", "$STT = \"A\", \"B\""});
+    // Role 200 + i is string i: string 0 before cell 3, string 1 before cell 2.
+    ZZdgFile& dialog = static_cast<ZZdgFile&>(m_Layer->Current());
+    ASSERT_EQ(dialog.StaticStrings().Count(), 2);
+    EXPECT_EQ(Letters(), "BA");
+}
+
 }  // namespace
