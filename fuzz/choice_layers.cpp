@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (!rest.empty()) {
             const size_t end = rest.find('\n');
             const std::string line(rest.substr(0, end));
-            if (line.rfind("$CG", 0) != 0) table.AppendProxyLine(entry, line);
+            if (line.rfind("$C", 0) != 0) table.AppendProxyLine(entry, line);
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <climits>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace {
 
 // A solid plane beyond this side would only exhaust the memory.
 constexpr int kMaxSolidSide = 8192;
+// The region images together (and their hit masks): regions scattered over a
+// large map would otherwise each take a box as large as the map.
+int64_t g_MaxRegionPixels = int64_t{64} * 1024 * 1024;
 
 int IntOf(int64_t fixedValue) {
     return static_cast<int>(std::clamp<int64_t>(fixed::IntPart(fixedValue), INT32_MIN, INT32_MAX));
@@ -50,6 +54,11 @@ bool MakePlane(const std::string& spec, ZImageSpec& parsed, CSurface32& plane) {
 }
 
 }  // namespace
+
+int64_t ZZcmFile::SetMaxRegionPixels(int64_t pixels) {
+    std::swap(pixels, g_MaxRegionPixels);
+    return pixels;
+}
 
 std::unique_ptr<ZLayerContent> MakeZcmFile() { return std::make_unique<ZZcmFile>(); }
 
@@ -135,10 +144,16 @@ bool ZZcmFile::LoadClickMapDefinition() {
     const int firstCg = cells.AddCgs(kCodes, 0);
     if (firstCg < 0) return false;
     ZButtonDefList buttons;
+    int64_t regionPixels = 0;
     for (int c = 1; c < kCodes; ++c) {
         const ZRegionBox& box = boxes[static_cast<size_t>(c)];
         if (!box.Used()) continue;
         const int w = box.right - box.left, h = box.bottom - box.top;
+        regionPixels += int64_t{w} * h;
+        if (regionPixels > g_MaxRegionPixels) {
+            LogError(JP("クリッカブルマップの領域が大きすぎます. (%s)").c_str(), specs[0].c_str());
+            break;
+        }
         const int cg = firstCg + c;
         cells.MakeSolidCg(cg, w, h, keyColor, alpha);
         ZCell* image = cells.GetCg(cg);

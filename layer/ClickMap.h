@@ -21,6 +21,9 @@ public:
     }
 
     void Load(const std::string& fileName) override;
+    // The bound on the pixels of all region images together (the regions
+    // past it are left out, logged); returns the previous bound.
+    static int64_t SetMaxRegionPixels(int64_t pixels);
 
 private:
     // The keys, the two pictures, the region images and their buttons; false

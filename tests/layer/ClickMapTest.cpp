@@ -170,4 +170,15 @@ TEST_F(ClickMapTest, OnlyARegionsOwnPixelsChooseIt) {
     EXPECT_EQ(g_System.LastSelect, 52);
 }
 
+TEST_F(ClickMapTest, RegionsPastThePixelBoundAreLeftOut) {
+    // Code 1's box is 2 x 2, code 52's 8 x 2: a bound of 10 keeps only code 1.
+    const int64_t saved = ZZcmFile::SetMaxRegionPixels(10);
+    ScopedLogCapture log;
+    Load("$CMG = \"map.bmp\", \"pic.bmp\"\r\n");
+    ZZcmFile::SetMaxRegionPixels(saved);
+    EXPECT_EQ(Cells().CountButtons(), 1);
+    EXPECT_EQ(Cells().FindButton(1), 1);
+    EXPECT_TRUE(log.Contains(JP("クリッカブルマップの領域が大きすぎます.")));
+}
+
 }  // namespace
