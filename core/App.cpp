@@ -1,4 +1,5 @@
 #include "core/App.h"
+#include "blockgame/BlockGame.h"
 
 #include "core/System.h"
 #include "platform/MenuBar.h"
@@ -65,11 +66,14 @@ int ZMainFrame::Run() {
     if (sys.Config.FullScreenWanted) sys.ApplyScreenMode();
     else sys.UpdateScreenModeMarks();
     vld::MainMenuBar().CheckItem(kMenuIdBase + 43, sys.Config.CDUseChosen);
+    g_BlockGame = new ZBlockSDKGameObject;
+    g_BlockGame->ResetToIdle();
 
     for (;;) {
         if (!m_App->PumpMessages()) break;
         if (sys.SystemCanDraw()) {
             if (!sys.SystemFrameStep()) break;
+            if (sys.SystemMode > 0) g_BlockGame->OnFrame();
             sys.SystemDrawStep();
         } else if (!sys.SystemIdleStep()) {
             break;
@@ -77,6 +81,8 @@ int ZMainFrame::Run() {
         if (sys.Config.FullScreenWanted != sys.Config.FullScreenActive) sys.ApplyScreenMode();
     }
 
+    delete g_BlockGame;
+    g_BlockGame = nullptr;
     sys.SystemShutdown();
     return 0;
 }

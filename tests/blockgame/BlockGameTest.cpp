@@ -1,0 +1,219 @@
+// The mini game on the layer manager's small screen: a stage folder with
+// tiny pictures, the scene and block map it builds, the stage's refusals,
+// and the flow from SystemMode to the result.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blockgame/BlockGame.h"
+#include "core/Input.h"
+#include "core/ProxyFiles.h"
+#include "layer/Layer.h"
+#include "platform/InputDevice.h"
+#include "script/Compiler.h"
+#include "tests/layer/LayerBaseFixture.h"
+
+namespace {
+
+// An uncompressed .zga of w x h pixels, pixel (x, y) = f(x, y) as 0xAARRGGBB.
+template <typename F>
+std::string Zga(int w, int h, F f) {
+    std::string s;
+    auto put = [&s](uint32_t v) { for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i))); };
+    put(0), put(static_cast<uint32_t>(w)), put(static_cast<uint32_t>(h)), put(0);
+    put(static_cast<uint32_t>(w * h * 4)), put(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) put(f(x, y));
+    return s;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+}
+
+const std::vector<std::string>& ProxyLines(const char* name) {
+    ZProxyFiles& p = ZProxyFiles::Instance();
+    static const std::vector<std::string> none;
+    const int i = p.Find(name);
+    return i < 0 ? none : p.m_Proxy[static_cast<size_t>(i)].Lines;
+}
+
+class BlockGameTest : public LayerScreenTest {
+protected:
+    void SetUp() override {
+        LayerScreenTest::SetUp();
+        InstallLineCompiler();
+        std::swap(g_Input, m_SavedInput);
+        g_Input = std::make_unique<ZInput>(&m_Device, &m_Clock);
+        g_System.FrameRate.FrameDelta = 20;
+        m_Game = std::make_unique<ZBlockSDKGameObject>();
+        m_Game->ResetToIdle();
+        // A 40 by 20 field of 10-pixel blocks: column 0 solid, one faint
+        // pixel in block (1, 0), the rest empty.
+        Put("stage/Game.vld", Lines({"#UBS = 10,10", "#UDN = 0,15,50,15,50", "$UNS = \":END\""}));
+        Put("stage/Back.jpg", layertest::Bmp(40, 20, [](int, int) { return 0x00204060u; }));
+        Put("stage/Block.zga", Zga(40, 20, [](int x, int y) -> uint32_t {
+                if (x < 10) return 0xFFFF0000u;
+                return x == 15 && y == 5 ? 0x64FF0000u : 0u;
+            }));
+        Put("stage/Racket.zga", Zga(10, 4, [](int, int) { return 0xFFFFFFFFu; }));
+        Put("stage/Ball.zga", Zga(4, 4, [](int, int) { return 0xFFFFFFFFu; }));
+        g_System.SystemStr = "stage";
+    }
+    void TearDown() override {
+        m_Game.reset();
+        g_Input = std::move(m_SavedInput);
+        g_System.SystemMode = 0;
+        g_System.SystemStr.clear();
+        g_System.AbortFlag = false;
+        LayerScreenTest::TearDown();
+    }
+    bool Load(bool first = true) {
+        auto* b = m_Base.get();
+        return m_Game->LoadStage(b->GetLayer(0), b->GetLayer(1), b->GetLayer(2), b->GetLayer(5), b->GetLayer(3),
+                                 b->GetLayer(4), b->GetLayer(6), first);
+    }
+    // One pass of the main loop as far as the mini game is concerned.
+    void Frame() {
+        m_Clock.AdvanceMs(20);
+        g_Input->Poll();
+        if (g_System.SystemMode > 0) m_Game->OnFrame();
+        m_Base->UpdateFrame();
+    }
+    void Click() {
+        m_Device.FeedMouseButton(vld::kMouseLeft, true);
+        m_Device.FeedMouseButton(vld::kMouseLeft, false);
+        Frame();
+    }
+    bool FramesUntil(ZBlockSDKGameObject::State state, int most = 1000) {
+        for (int i = 0; i < most && m_Game->m_State != state; ++i) Frame();
+        return m_Game->m_State == state;
+    }
+
+    vld::InputDevice m_Device;
+    vld::FakeClock m_Clock;
+    std::unique_ptr<ZInput> m_SavedInput;
+    std::unique_ptr<ZBlockSDKGameObject> m_Game;
+};
+
+TEST_F(BlockGameTest, StageBuildsMapTintAndScene) {
+    ASSERT_TRUE(Load());
+    ZBlockSDKGameObject& g = *m_Game;
+    EXPECT_EQ(g.m_Cols, 4);
+    EXPECT_EQ(g.m_Rows, 2);
+    EXPECT_EQ(g.m_BlockMap, (std::vector<int>{3, 2, 0, 0, 3, 0, 0, 0}));
+    EXPECT_EQ(g.m_Total, 3);
+    EXPECT_EQ(g.m_FieldLeft, 20);
+    EXPECT_EQ(g.m_FieldTop, 20);
+    EXPECT_EQ(g.m_BallW, 4);
+    EXPECT_EQ(g.m_NextStage, ":END");
+    EXPECT_EQ(g.m_Tuning[ZBlockSDKGameObject::kMinSpeed], 23000);
+    // Probes from the 4 by 4 ball.
+    EXPECT_EQ(g.m_Tuning[3], 4);
+    EXPECT_EQ(g.m_Tuning[12], 2);
+    // The racket sits 10 pixels above the field bottom, the ball on it.
+    EXPECT_EQ(g.m_Racket.m_Top, 6);
+    EXPECT_EQ(g.m_Racket.m_ScreenY, 26);
+    EXPECT_EQ(g.m_Ball.y, 2 << 16);
+    // The tinted copy: red block -> L 76, M 152; background 0x204060 -> L 58, M 116.
+    ZLayer* blocks = m_Base->GetLayer(2);
+    EXPECT_EQ(blocks->GetCgPixel(1, 0, 0), 0xFF98984Cu);
+    EXPECT_EQ(blocks->GetCgPixel(1, 30, 15), 0xFF74743Au);
+    const auto& blockLines = ProxyLines(":BlockCG.zan");
+    ASSERT_EQ(blockLines.size(), 6u);
+    EXPECT_EQ(blockLines[0], "$CGF = \"stage/Block.zga\"");
+    EXPECT_EQ(blockLines[1], "$CGF = \"<40*20:000000:255>\"");
+    EXPECT_EQ(blockLines[2], "$CGF = \"<100*50:000000:255>\"");
+    EXPECT_EQ(blockLines[5], "#DIV = 2,2, 0,0, 10,10, 10,5");
+    const auto& title = ProxyLines(":MsgText.zst");
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0],
+              "$STT = \"<FONT=1><COL=\"\"FFFFFF\"\"><GCOL=\"\"FFAA44\"\"><SHADOW=2,2><TRACK=-10><SIZE=28>"
+              "<G><S><B><I><O>Kestovar Block Ver1.0\"");
+    // No sounds in the folder: every slot line is empty.
+    EXPECT_EQ(ProxyLines(":SEffect.zse"), std::vector<std::string>(7, "$SEF = \"\""));
+}
+
+TEST_F(BlockGameTest, BadStagesAreRefused) {
+    struct Case { const char* file; std::string bytes; } cases[] = {
+        {"stage/Back.jpg", ""},  // removed below
+        {"stage/Back.jpg", layertest::Bmp(45, 20, [](int, int) { return 0u; })},
+        {"stage/Game.vld", Lines({"#UBS = 10"})},
+        {"stage/Game.vld", Lines({"#UBS = 0,0"})},
+        {"stage/Game.vld", Lines({"#UBS = -10,10"})},
+        {"stage/Ball2.zga", Zga(5, 4, [](int, int) { return 0xFFFFFFFFu; })},
+        {"stage/Block.zga", Zga(20, 20, [](int, int) { return 0xFFFFFFFFu; })},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        if (c.bytes.empty()) std::filesystem::remove(m_Dir + c.file);
+        else Put(c.file, c.bytes);
+        vld::ForgetDirectoryCache();
+        EXPECT_FALSE(Load()) << c.file << " " << c.bytes.size();
+        EXPECT_GE(m_Game->m_BlockW, 1);
+    }
+    // A second stage needs its block picture.
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(Load(false));
+}
+
+TEST_F(BlockGameTest, ModesThatPlayNothingEndWithTheirResults) {
+    struct Case { int mode; int frames; int result; } cases[] = {
+        {105, 2, 42},  // nothing played: result unchanged
+        {108, 3, 1},   // screen test on an 80-pixel-wide screen
+        {109, 3, 111}, // asked, but the stage offers neither EASY nor HARD
+    };
+    for (const Case& c : cases) {
+        g_System.SystemMode = c.mode;
+        g_System.SystemStr = "stage";
+        g_System.InnerResult = 42;
+        for (int i = 1; i < c.frames; ++i) {
+            m_Game->OnFrame();
+            EXPECT_EQ(g_System.SystemMode, c.mode) << c.mode << " frame " << i;
+        }
+        m_Game->OnFrame();
+        EXPECT_EQ(g_System.SystemMode, 0) << c.mode;
+        EXPECT_EQ(g_System.SystemStr, "");
+        EXPECT_EQ(g_System.InnerResult, c.result) << c.mode;
+    }
+}
+
+TEST_F(BlockGameTest, ClickInterruptEndsAtOnce) {
+    g_System.SystemMode = 100;
+    m_Game->OnFrame();
+    m_Game->OnFrame();
+    g_System.AbortFlag = true;
+    m_Game->OnFrame();
+    EXPECT_EQ(g_System.InnerResult, -1);
+    EXPECT_EQ(g_System.SystemMode, 0);
+    EXPECT_EQ(m_Game->m_State, &ZBlockSDKGameObject::StateDispatch);
+}
+
+TEST_F(BlockGameTest, ScriptModeEndsOnTheFirstMissWithNine) {
+    g_System.SystemMode = 111;
+    ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateServe));
+    EXPECT_EQ(m_Game->m_Lives, 0);
+    Click();
+    ASSERT_EQ(m_Game->m_State, &ZBlockSDKGameObject::StatePlay);
+    // Drop the ball below the field.
+    m_Game->m_Ball.y = (m_Game->m_FieldH + 1) << 16;
+    m_Game->m_Ball.lastY = -1;
+    ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateMissWait, 5));
+    EXPECT_EQ(m_Game->m_Lives, -1);
+    // No lives at the start: the first loss is the game over.
+    ASSERT_EQ(ProxyLines(":MsgText.zst").size(), 1u);
+    EXPECT_NE(ProxyLines(":MsgText.zst")[0].find("Game Over"), std::string::npos);
+    Click();
+    for (int i = 0; i < 200 && g_System.SystemMode != 0; ++i) Frame();
+    EXPECT_EQ(g_System.SystemMode, 0);
+    EXPECT_EQ(g_System.InnerResult, 9);
+}
+
+}  // namespace
