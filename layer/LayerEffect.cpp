@@ -387,7 +387,10 @@ void ZLayerRecordList::Save(ZSerialize& s) {
     _under_SerializeHead(s, m_InfoSize, readyCount);
     for (int i = 0; i < m_InfoSize && i < static_cast<int>(m_Info.size()); ++i)
         m_Info[static_cast<size_t>(i)].Serialize(s, i);
-    for (size_t i = 0; i < m_InfoReady.size(); ++i) m_InfoReady[i].Serialize(s, static_cast<int>(i));
+    // Ready records are numbered on after the current ones: two blocks of one
+    // tag and id would make the whole save fail. Lists of only one kind
+    // number from 0 either way.
+    for (size_t i = 0; i < m_InfoReady.size(); ++i) m_InfoReady[i].Serialize(s, m_InfoSize + static_cast<int>(i));
 }
 
 void ZLayerRecordList::Load(ZSerialize& s) {
@@ -406,7 +409,7 @@ void ZLayerRecordList::Load(ZSerialize& s) {
     m_Info.resize(static_cast<size_t>(infoSize));
     m_InfoReady.resize(readyCount);
     for (int i = 0; i < infoSize; ++i) m_Info[static_cast<size_t>(i)].Serialize(s, i);
-    for (uint32_t i = 0; i < readyCount; ++i) m_InfoReady[i].Serialize(s, static_cast<int>(i));
+    for (uint32_t i = 0; i < readyCount; ++i) m_InfoReady[i].Serialize(s, infoSize + static_cast<int>(i));
     _under_GiveRuleSlots();
     // The ready numbers pair with the ready records.
     m_LayerReady.resize(readyCount, -1);

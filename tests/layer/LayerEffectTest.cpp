@@ -399,7 +399,7 @@ TEST_F(LayerEffectScreen, OneRecordWritesStraightIntoTheScreen) {
 
 // ---------------------------------------------------------------- saved state
 
-TEST_F(LayerEffect, TheListRoundTripsCurrentAndReadyRecords) {
+TEST_F(LayerEffect, TheListRoundTripsCurrentAndReadyRecordsThroughAFileImage) {
     g_System.FrameRate.FrameDelta = 120;
     ZRuleSlots slots;
     ZLayerRecordList list;
@@ -410,9 +410,14 @@ TEST_F(LayerEffect, TheListRoundTripsCurrentAndReadyRecords) {
     list.UpdateAll();
     list.End();
     list.Add(9, kEffectFlicker, 10, 20, 30, {});
+    ZSerialize saved;
+    list.Save(saved);
+    EXPECT_EQ(saved.BlockCount(), 4u);  // FLT, two current FIF, one ready FIF
+    // Running and ready records together still make a file that can be written.
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(saved.BuildImage(image));
     ZSerialize s;
-    list.Save(s);
-    EXPECT_EQ(s.BlockCount(), 4u);  // FLT, two current FIF, one ready FIF
+    ASSERT_TRUE(s.LoadFromBytes(image.data(), image.size(), 0));
 
     ZLayerRecordList back;
     back.SetRuleSlots(&slots);
