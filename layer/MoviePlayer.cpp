@@ -95,7 +95,7 @@ bool ZMovieFF::Open(const std::string& name, int scaling) {
     }
     // The picture's plane; without one the sound still plays.
     if (m_Decoder.HasVideo() && m_Plane.Create(m_Decoder.Width(), m_Decoder.Height())) m_Ready = true;
-    else if (m_Decoder.HasVideo()) CErrorLog::Write(JP("ZMovieDS::CreateMediaSurfaceのCreateSurfaceに失敗").c_str());
+    else if (m_Decoder.HasVideo()) CErrorLog::WriteText(JP("ZMovieDS::CreateMediaSurfaceのCreateSurfaceに失敗"));
     if (m_Decoder.HasAudio()) {
         m_Sound = std::make_unique<vld::CQueuedSound>();
         m_Sound->SetVolume(10 * m_Volume - 10000);

@@ -25,6 +25,8 @@ namespace {
 constexpr int kIoBuffer = 32 * 1024;
 // Packets of pictures held back while reading ahead for sound.
 constexpr std::size_t kMaxHeldPackets = 512;
+// Room past the end of what the resampler is asked for.
+constexpr std::size_t kSoundPad = 64;
 
 // The movie's bytes as the demuxer's file.
 struct MemoryFile {
@@ -94,6 +96,7 @@ struct MovieDecoder::Impl {
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
     SwsContext* scaler = nullptr;
+    uint8_t* scaled = nullptr;  // the scaler's output, Width() x Height()
     SwrContext* resampler = nullptr;
     // The input the resampler was made for.
     AVChannelLayout swrLayout{};
@@ -117,6 +120,7 @@ struct MovieDecoder::Impl {
         av_packet_free(&packet);
         av_frame_free(&frame);
         sws_freeContext(scaler);
+        av_freep(&scaled);
         swr_free(&resampler);
         av_channel_layout_uninit(&swrLayout);
         avcodec_free_context(&video);
@@ -200,7 +204,7 @@ struct MovieDecoder::Impl {
         const int room = swr_get_out_samples(resampler, samples);
         if (room <= 0) return;
         const std::size_t at = sound.size();
-        sound.resize(at + 2 * static_cast<std::size_t>(room));
+        sound.resize(at + 2 * static_cast<std::size_t>(room) + kSoundPad);
         uint8_t* out = reinterpret_cast<uint8_t*>(sound.data() + at);
         const int got = swr_convert(resampler, &out, room, in, samples);
         sound.resize(at + 2 * static_cast<std::size_t>(std::max(0, got)));
@@ -215,9 +219,16 @@ struct MovieDecoder::Impl {
         if (picture.Width() != width || picture.Height() != height) {
             if (!picture.Create(width, height)) return false;
         }
-        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(picture.Pixels()), nullptr, nullptr, nullptr};
-        int pitch[4] = {picture.Pitch(), 0, 0, 0};
-        if (sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, pitch) <= 0) return false;
+        // The scaler's vector code may write a little past a row's end and
+        // the last row: it draws into its own padded buffer.
+        const int pitch = FFALIGN(width * 4, 64);
+        if (!scaled) scaled = static_cast<uint8_t*>(av_malloc(static_cast<std::size_t>(pitch) * (height + 1) + 256));
+        if (!scaled) return false;
+        uint8_t* dst[4] = {scaled, nullptr, nullptr, nullptr};
+        int pitches[4] = {pitch, 0, 0, 0};
+        if (sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, pitches) <= 0) return false;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(picture.Row(y), scaled + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(width) * 4);
         // A movie with its own alpha still covers the screen.
         uint32_t* p = picture.Pixels();
         for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) p[i] |= 0xFF000000u;

@@ -299,8 +299,8 @@ TEST_F(LayerBaseInput, HiddenLayersComeBackAtTheNextClickAndAMovieEndsAtOnce) {
     Frame(true);
     EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
 
-    // Until movies play, the movie state ends at the next frame with the
-    // layers drawn again.
+    // A movie that cannot be opened ends the movie state at the next frame
+    // with the layers drawn again.
     m_Base->StartMovie("intro.mpg", 0, true);
     EXPECT_EQ(m_Base->GetState(), ZLayerBase::kMovie);
     EXPECT_EQ(Rgb(5, 5), 0u);

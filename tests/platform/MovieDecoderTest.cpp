@@ -10,6 +10,7 @@
 
 #include "platform/Audio.h"
 #include "tests/platform/MovieDecoderFixture.h"
+#include "tests/sound/SoundFixtures.h"
 
 namespace {
 
@@ -98,6 +99,39 @@ TEST(MovieDecoder, DamagedMoviesAreRefusedOrEndEarlyWithoutHarm) {
         d.TakeSound(sound);
         EXPECT_TRUE(d.AtEnd());
     }
+}
+
+// The movie's sound in the mixer: what was queued plays as it is, a starved
+// queue plays silence and keeps the sound going, and Finish lets it end.
+TEST(MovieSound, PlaysTheQueueAndEndsOnlyOnceFinished) {
+    soundtest::AudioClock clock;
+    CAudioMixer mixer;
+    for (int line = 0; line < CAudioMixer::kLines; ++line) mixer.SetVolume(line, 65535, 0), mixer.SetMute(line, false);
+    vld::CQueuedSound sound;
+    std::vector<float> frames(2 * 441, 0.5f);  // 10 ms
+    sound.Queue(frames.data(), 441);
+    EXPECT_EQ(sound.Queued(), 441);
+    ASSERT_TRUE(sound.Play());
+    vld::SetAudioCapture(true);
+    clock.AdvanceMs(20);
+    std::vector<float> out = vld::TakeAudioCapture();
+    ASSERT_GE(out.size(), 2u * 882);
+    EXPECT_NEAR(out[2 * 100], 0.5f, 1e-4);
+    EXPECT_EQ(out[2 * 800], 0.0f);
+    EXPECT_EQ(sound.Queued(), 0);
+    EXPECT_TRUE(sound.IsPlay());  // waiting for more
+
+    sound.Queue(frames.data(), 441);
+    sound.Finish();
+    clock.AdvanceMs(20);
+    out = vld::TakeAudioCapture();
+    vld::SetAudioCapture(false);
+    EXPECT_NEAR(out[2 * 100], 0.5f, 1e-4);
+    EXPECT_FALSE(sound.IsPlay());
+
+    sound.Queue(frames.data(), 441);
+    sound.Clear();
+    EXPECT_EQ(sound.Queued(), 0);
 }
 
 }  // namespace
