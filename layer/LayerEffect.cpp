@@ -406,8 +406,10 @@ void ZLayerRecordList::Load(ZSerialize& s) {
         readyCount = 0;
     }
     m_InfoSize = infoSize;
-    m_Info.resize(static_cast<size_t>(infoSize));
-    m_InfoReady.resize(readyCount);
+    // Fresh records: a restored rule wipe makes its work plane (in its own
+    // colour) on its first draw.
+    m_Info.assign(static_cast<size_t>(infoSize), ZLayerRecord{});
+    m_InfoReady.assign(readyCount, ZLayerRecord{});
     for (int i = 0; i < infoSize; ++i) m_Info[static_cast<size_t>(i)].Serialize(s, i);
     for (uint32_t i = 0; i < readyCount; ++i) m_InfoReady[i].Serialize(s, infoSize + static_cast<int>(i));
     _under_GiveRuleSlots();

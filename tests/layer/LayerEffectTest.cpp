@@ -443,6 +443,32 @@ TEST_F(LayerEffect, TheListRoundTripsCurrentAndReadyRecordsThroughAFileImage) {
     EXPECT_EQ(back.LayerAt(0), 9);
 }
 
+TEST_F(LayerEffect, ARestoredRuleWipeDrawsInItsOwnColour) {
+    // The list held a red wipe that had drawn; the game loaded has a blue one.
+    ZRuleSlots slots;
+    slots[0].m_Plane = std::make_unique<CSurface32>(4, 1);  // all grey 0
+    auto wipe = [&](int r, int g, int b) {
+        ZLayerRecordList list;
+        list.SetRuleSlots(&slots);
+        list.Add(0, kEffectRuleWipe, 1000, 0, 0, {200, r, g, b});
+        list.Start();
+        g_System.FrameRate.FrameDelta = 500;
+        list.UpdateAll();
+        return list;
+    };
+    ZLayerRecordList blue = wipe(0, 0, 255);
+    ZSerialize s;
+    blue.Save(s);
+    ZLayerRecordList list = wipe(255, 0, 0);
+    const CSurface32 src = Numbered(4, 1);
+    CSurface32 dst(4, 1);
+    list.Apply(0, dst, src);
+    EXPECT_EQ(dst.GetPixel(0, 0) & 0xFFFFFFu, 0xFF0000u);
+    list.Load(s);
+    list.Apply(0, dst, src);
+    EXPECT_EQ(dst.GetPixel(0, 0) & 0xFFFFFFu, 0x0000FFu);
+}
+
 TEST_F(LayerEffect, ALoadRefusesCountsAndOrdersThatDoNotFit) {
     // A file claiming a billion records, and one whose draw order names a
     // position without a record.
