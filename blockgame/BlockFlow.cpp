@@ -57,6 +57,14 @@ void ZBlockSDKGameObject::OnFrame() {
         return;
     }
     if (g_LayerBase && g_LayerBase->GetState() != ZLayerBase::kIdle) return;
+    // The manager deletes empty top layers after a while (the cleared scene
+    // waiting for a click): take the scene's layers afresh every frame.
+    if (g_LayerBase) {
+        if (m_BlockLayer) m_BlockLayer = L(2);
+        if (m_BallLayer) m_BallLayer = L(3);
+        if (m_Particles.m_Layer) m_Particles.m_Layer = L(4);
+        if (m_RacketLayer) m_RacketLayer = L(5);
+    }
     if (!m_State) m_State = &ZBlockSDKGameObject::StateDispatch;
     (this->*m_State)();
 }

@@ -216,4 +216,24 @@ TEST_F(BlockGameTest, ScriptModeEndsOnTheFirstMissWithNine) {
     EXPECT_EQ(g_System.InnerResult, 9);
 }
 
+TEST_F(BlockGameTest, ClearedSetEndsWithZeroAfterALongWait) {
+    for (int mode : {111, 101}) {
+        g_System.SystemMode = mode;
+        g_System.SystemStr = "stage";
+        g_System.InnerResult = 42;
+        ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateServe)) << mode;
+        Click();
+        m_Game->m_Cleared = true;
+        ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateClearWait)) << mode;
+        EXPECT_NE(ProxyLines(":MsgText.zst")[0].find("Game Clear!!"), std::string::npos);
+        // Long enough for the manager to drop the emptied top layers.
+        for (int i = 0; i < 150; ++i) Frame();
+        EXPECT_EQ(m_Game->m_State, &ZBlockSDKGameObject::StateClearWait);
+        Click();
+        for (int i = 0; i < 200 && g_System.SystemMode != 0; ++i) Frame();
+        EXPECT_EQ(g_System.SystemMode, 0) << mode;
+        EXPECT_EQ(g_System.InnerResult, 0) << mode;
+    }
+}
+
 }  // namespace
