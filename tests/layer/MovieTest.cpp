@@ -218,4 +218,37 @@ TEST_F(MovieScreen, TheEndStopsOnTheSameUpdateAndSeekKeepsTheState) {
     EXPECT_TRUE(Player().Close());
 }
 
+// A file with sound only: nothing is drawn, and the movie ends once its
+// sound has played out.
+TEST_F(MovieScreen, ASoundOnlyMovieEndsWithItsSound) {
+    // 0.2 s of 8000 Hz mono 16-bit PCM in a RIFF WAVE file.
+    const uint32_t samples = 1600, bytes = samples * 2;
+    std::string wav = "RIFF";
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF); };
+    auto u16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF); };
+    u32(36 + bytes);
+    wav += "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
+    wav += "data";
+    u32(bytes);
+    for (uint32_t i = 0; i < samples; ++i) u16((i / 10) % 2 ? 0x2000 : 0xE000);
+    Put("movie/voice.wav", wav);
+
+    m_Player.Attach(&m_Display, nullptr);
+    ASSERT_TRUE(m_Player.Open("movie/voice.wav", 0));
+    VRect place;
+    EXPECT_EQ(m_Player.GetRect(place), (VRect{40, 30, 40, 30}));  // no picture: an empty place
+    const int64_t start = Clock().NowMs();
+    ASSERT_TRUE(m_Player.Play());
+    int updates = 0;
+    while (m_Player.IsPlaying() && updates < 100) {
+        m_Player.Update();
+        ++updates;
+    }
+    EXPECT_FALSE(m_Player.IsPlaying());
+    const int64_t played = Clock().NowMs() - start;
+    EXPECT_GE(played, 200);
+    EXPECT_LE(played, 260);
+}
+
 }  // namespace
