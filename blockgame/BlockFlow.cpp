@@ -137,14 +137,9 @@ void ZBlockSDKGameObject::StateLoadStage() {
     m_Particles.Setup(L(4), 0, 0, 10, 128);
     if (g_System.SystemMode == 100) CheckDifficulties(m_EasyOffered, m_HardOffered);
     Update();
-    if (!loaded) {
-        // Without its pictures the field cannot be played: end the game
-        // rather than run lost balls for ever.
-        LogErrorText("ZBlockSDKGameObject::LoadStage " + g_System.SystemStr);
-        g_System.InnerResult = -1;
-        m_State = &ZBlockSDKGameObject::StateEnd;
-        return;
-    }
+    // A stage that did not load has shown its message box; the flow goes on
+    // with what was set up, as a game without a start script expects.
+    if (!loaded) LogErrorText("ZBlockSDKGameObject::LoadStage " + g_System.SystemStr);
     if (g_System.SystemMode == 100 && (m_EasyOffered || m_HardOffered)) {
         m_State = &ZBlockSDKGameObject::StateMenu;
         return;

@@ -262,6 +262,10 @@ TEST_F(AppTest, MaximisingSwitchesToFullScreenUnlessRefused) {
 }
 
 TEST_F(AppTest, ScreenPictureSurvivesTheModeSwitchAndIsPresented) {
+    // A start script that only waits: the built-in one starts the mini game,
+    // whose scene would cover the pixel.
+    WriteGameDefinition("$GSS = \"game\\wait.zsn\"\r\n");
+    WriteFile(m_Dir / "game" / "wait.zsn", "@CWT 100000\r\n");
     uint32_t presented = 0;
     script[2] = [&] {
         g_System.ScreenPlane->SetPixel(10, 20, 0xFF112233u);

@@ -28,7 +28,10 @@ TEST(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
     if (!x11test::HaveTools({"Xvfb", "xdotool", "xwininfo", "import"}))
         GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
     x11test::TempDir dir("menu-bar");
-    x11test::WriteFile(dir.Path() / "game" / "Game.VLD", "$GCP = \"MenuGame\"\r\n#GWS = 320, 240\r\n");
+    // The start script only waits (the built-in one starts the mini game).
+    x11test::WriteFile(dir.Path() / "game" / "Game.VLD",
+                       "$GCP = \"MenuGame\"\r\n#GWS = 320, 240\r\n$GSS = \"game\\wait.zsn\"\r\n");
+    x11test::WriteFile(dir.Path() / "game" / "wait.zsn", "@CWT 100000\r\n");
     x11test::XServer x;
     ASSERT_TRUE(x.Start());
     x11test::Player player;

@@ -42,9 +42,13 @@ TEST(PlayerEndToEnd, DemoOpensItsWindowAtItsScreenSizeWithItsCaption) {
 TEST(PlayerEndToEnd, SecondCopyForTheSameGameEndsAtOnceAnotherGameRuns) {
     if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
     x11test::TempDir dir("instance");
-    for (const char* game : {"one", "two"})
+    // The start scripts only wait (the built-in one starts the mini game).
+    for (const char* game : {"one", "two"}) {
         x11test::WriteFile(dir.Path() / game / "Game.VLD",
-                       vld::Utf8ToCp932(std::string("$GCP = \"ゲーム ") + game + "\"\r\n#GWS = 320, 240\r\n"));
+                       vld::Utf8ToCp932(std::string("$GCP = \"ゲーム ") + game + "\"\r\n#GWS = 320, 240\r\n$GSS = \"" +
+                                        game + "\\wait.zsn\"\r\n"));
+        x11test::WriteFile(dir.Path() / game / "wait.zsn", "@CWT 100000\r\n");
+    }
     const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", dir.Path().string()}};
     x11test::XServer x;
     ASSERT_TRUE(x.Start());
