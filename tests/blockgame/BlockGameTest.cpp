@@ -236,4 +236,89 @@ TEST_F(BlockGameTest, ClearedSetEndsWithZeroAfterALongWait) {
     }
 }
 
+TEST_F(BlockGameTest, DifficultyLinesOfferAndSet) {
+    struct Case { std::vector<std::string> def; int mode; bool easy, hard; int lives, steps, percent; } cases[] = {
+        {{"#UDE = 3,10,70,12,60", "#UDH = 1,20,90,20,95"}, 102, true, true, 3, 10, 70},
+        {{"#UDE = 3,10,70,12", "#UDH = 0,20,90,20,95"}, 103, false, false, 0, 20, 90},
+        {{"#UDN = 5,9,60,9,60"}, 111, false, false, 5, 9, 60},
+        {{}, 101, false, false, 7, 15, 80},  // no line: the defaults
+        {{"#UDN = 5,9"}, 101, false, false, 99, 1, 2},  // cut short: nothing changes
+    };
+    for (const Case& c : cases) {
+        Put("stage/Game.vld", Lines(c.def));
+        g_System.SystemMode = c.mode;
+        bool easy = true, hard = true;
+        m_Game->CheckDifficulties(easy, hard);
+        EXPECT_EQ(easy, c.easy);
+        EXPECT_EQ(hard, c.hard);
+        m_Game->m_Lives = m_Game->m_StartLives = 99;
+        m_Game->m_Tuning[ZBlockSDKGameObject::kSubSteps] = 1;
+        m_Game->m_ClearPercent = 2;
+        m_Game->LoadDifficulty(true);
+        EXPECT_EQ(m_Game->m_Lives, c.lives) << c.mode;
+        EXPECT_EQ(m_Game->m_StartLives, c.lives);
+        EXPECT_EQ(m_Game->m_Tuning[ZBlockSDKGameObject::kSubSteps], c.steps) << c.mode;
+        EXPECT_EQ(m_Game->m_ClearPercent, c.percent) << c.mode;
+    }
+    // The second stage keeps the lives and takes values 4 and 5.
+    Put("stage/Game.vld", Lines({"#UDN = 5,9,60,11,65"}));
+    g_System.SystemMode = 101;
+    m_Game->m_Lives = 2;
+    m_Game->LoadDifficulty(false);
+    EXPECT_EQ(m_Game->m_Lives, 2);
+    EXPECT_EQ(m_Game->m_Tuning[ZBlockSDKGameObject::kSubSteps], 11);
+    EXPECT_EQ(m_Game->m_ClearPercent, 65);
+}
+
+TEST_F(BlockGameTest, MenuAnswersBecomeModesAndResults) {
+    struct Case { bool easy, hard; int select; int menuMode; int askResult; } cases[] = {
+        {true, true, 100, 102, 112},  {true, true, 101, 101, 111},  {true, true, 102, 103, 113},
+        {false, true, 100, 101, 111}, {false, true, 101, 103, 113}, {true, false, 101, 101, 111},
+        {true, true, 103, 100, 42},   {true, true, 99, -1, 111},
+    };
+    for (const Case& c : cases) {
+        m_Game->m_EasyOffered = c.easy;
+        m_Game->m_HardOffered = c.hard;
+        g_System.LastSelect = c.select;
+        g_System.SystemMode = 100;
+        m_Game->m_State = &ZBlockSDKGameObject::StateMenuResult;
+        m_Game->StateMenuResult();
+        if (c.menuMode < 0) {
+            EXPECT_EQ(m_Game->m_State, &ZBlockSDKGameObject::StateMenuResult);  // still waiting
+        } else {
+            EXPECT_EQ(g_System.SystemMode, c.menuMode) << c.select;
+            EXPECT_EQ(m_Game->m_State, &ZBlockSDKGameObject::StateDelay);
+        }
+        g_System.InnerResult = 42;
+        m_Game->StateAskResult();
+        EXPECT_EQ(g_System.InnerResult, c.askResult) << c.easy << c.hard << c.select;
+    }
+}
+
+TEST_F(BlockGameTest, FirstStageOfATwoStageSetShowsTheSecondBlocksAndTheStageSounds) {
+    // Block2: opaque blue over the left half, half-transparent green at (30, 5).
+    Put("stage/Block2.zga", Zga(40, 20, [](int x, int y) -> uint32_t {
+            if (x < 20) return 0xFF0000FFu;
+            return x == 30 && y == 5 ? 0x8000FF00u : 0u;
+        }));
+    Put("stage/Sound3.ogg", "x");
+    Put("stage/Sound3.wav", "x");
+    Put("stage/Sound7.ogg", "x");
+    ASSERT_TRUE(Load());
+    ZLayer* back = m_Base->GetLayer(1);
+    EXPECT_EQ(back->GetCgPixel(0, 5, 5), 0x000000FFu);
+    EXPECT_EQ(back->GetCgPixel(0, 35, 5), 0x00204060u);
+    // (0x00 * 128 + 0x20 * 127) / 255, (0xFF * 128 + 0x40 * 127) / 255, (0x00 * 128 + 0x60 * 127) / 255
+    EXPECT_EQ(back->GetCgPixel(0, 30, 5), 0x000F9F2Fu);
+    const auto& sounds = ProxyLines(":SEffect.zse");
+    ASSERT_EQ(sounds.size(), 7u);
+    EXPECT_EQ(sounds[2], "$SEF = \"stage/Sound3.wav\"");
+    EXPECT_EQ(sounds[6], "$SEF = \"stage/Sound7.ogg\"");
+    EXPECT_EQ(sounds[0], "$SEF = \"\"");
+    // The second stage draws its own blocks.
+    ASSERT_TRUE(Load(false));
+    EXPECT_EQ(ProxyLines(":BlockCG.zan")[0], "$CGF = \"stage/Block2.zga\"");
+    EXPECT_EQ(m_Game->m_BlockMap, (std::vector<int>{3, 3, 0, 2, 3, 3, 0, 0}));
+}
+
 }  // namespace
