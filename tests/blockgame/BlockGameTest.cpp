@@ -3,6 +3,7 @@
 // and the flow from SystemMode to the result.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -319,6 +320,24 @@ TEST_F(BlockGameTest, FirstStageOfATwoStageSetShowsTheSecondBlocksAndTheStageSou
     ASSERT_TRUE(Load(false));
     EXPECT_EQ(ProxyLines(":BlockCG.zan")[0], "$CGF = \"stage/Block2.zga\"");
     EXPECT_EQ(m_Game->m_BlockMap, (std::vector<int>{3, 3, 0, 2, 3, 3, 0, 0}));
+}
+
+TEST_F(BlockGameTest, ThroughPictureReachesTheAfterimagesTwoAndFourFramesLate) {
+    ASSERT_TRUE(Load());
+    ZCellControl& cells = m_Base->GetLayer(3)->OtherCells();  // the ball scene, still ready
+    m_Game->ResetTrail(30, 40, false);
+    // Cells 0, 1, 2 show the entries four, two and zero frames old.
+    const int want[5][3] = {{0, 0, 1}, {0, 0, 1}, {0, 1, 1}, {0, 1, 1}, {1, 1, 1}};
+    for (int frame = 0; frame < 5; ++frame) {
+        m_Game->PushTrail(30 + frame, 40, true);
+        for (int cell = 0; cell < 3; ++cell)
+            EXPECT_EQ(cells.GetAnimeId(cell), want[frame][cell]) << frame << " " << cell;
+    }
+    EXPECT_EQ(m_Game->m_TrailX, (std::array<int, 5>{30, 31, 32, 33, 34}));
+    // Serving puts all three at one place in one picture.
+    m_Game->ResetTrail(50, 40, false);
+    for (int cell = 0; cell < 3; ++cell) EXPECT_EQ(cells.GetAnimeId(cell), 0);
+    EXPECT_EQ(m_Game->m_TrailX, (std::array<int, 5>{50, 50, 50, 50, 50}));
 }
 
 }  // namespace
