@@ -103,10 +103,7 @@ void ZBlockSDKGameObject::LoadDifficulty(bool firstStage) {
     const char* key = (mode == 102 || mode == 112) ? "#UDE" : (mode == 103 || mode == 113) ? "#UDH" : "#UDN";
     int v[5];
     const int r = ReadFive(file, key, v);
-    if (r < 0) {
-        CErrorLog::Write("ZBlockSDKGameObject::LoadDifficulty");
-        return;
-    }
+    if (r < 0) return;  // the reader has reported the short line
     int lives = 7, steps = 15, percent = 80;
     if (r == 0) {
         lives = v[0];
