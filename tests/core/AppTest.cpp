@@ -19,6 +19,7 @@
 #include "platform/DebugWindow.h"
 #include "platform/Encoding.h"
 #include "platform/Headless.h"
+#include "tests/core/HeadlessPlayer.h"
 
 namespace {
 
@@ -27,28 +28,14 @@ namespace fs = std::filesystem;
 // Every test runs the player for a game folder "game" in a temporary folder,
 // which is also the current directory, so the settings file "game.INI" is
 // written there.
-class AppTest : public ::testing::Test {
+class AppTest : public HeadlessPlayerTest {
 protected:
     void SetUp() override {
-        m_OldDir = fs::current_path();
-        m_Dir = fs::temp_directory_path() /
-                ("vld-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir / "game");
-        fs::current_path(m_Dir);
-        m_GameArg = (m_Dir / "game").string();
-        char* argv[] = {const_cast<char*>("velandra"), m_GameArg.data(), nullptr};
-        CAppInitializer::Init(2, argv);
+        EnterTempFolder("vld-app", "game");
+        InitCommandLine(m_Dir / "game");
         Reset();
     }
-    void TearDown() override {
-        CloseDebugWindow();
-        SetLogShowWarning(false);
-        vld::SetBackend(nullptr);
-        fs::current_path(m_OldDir);
-        fs::remove_all(m_Dir);
-    }
+    void TearDown() override { ShutDownPlayer(); }
     void WriteFile(const fs::path& path, const std::string& utf8) {
         std::ofstream(path, std::ios::binary) << vld::Utf8ToCp932(utf8);
     }
@@ -60,13 +47,9 @@ protected:
     }
 
     void Reset() {
-        auto owned = std::make_unique<vld::HeadlessBackend>();
-        hb = owned.get();
-        vld::SetBackend(std::move(owned));
-        vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
+        InstallBackend();
         CloseDebugWindow();
         SetLogShowWarning(false);
-        g_System = ZSystem();
         script.clear();
         hb->onPump = [this](int pump) {
             auto it = script.find(pump);
@@ -78,17 +61,13 @@ protected:
     // of the message loop. Escape at guardPump ends a loop that would not end.
     void RunApp(int guardPump = 1000) {
         if (!script.count(guardPump)) script[guardPump] = [this] { HoldEscape(); };
-        ZApp app;
-        app.Run();
+        RunPlayer();
     }
     void HoldEscape() { hb->Input().FeedKey(vld::scancode::Escape, true); }
     // Frames drawn so far: every drawn or idle pass presents once.
     int Frames() const { return hb->Presents(); }
 
-    vld::HeadlessBackend* hb = nullptr;
     std::map<int, std::function<void()>> script;
-    fs::path m_OldDir, m_Dir;
-    std::string m_GameArg;
 };
 
 TEST_F(AppTest, StartUpAndShutdownOrder) {

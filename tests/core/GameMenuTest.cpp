@@ -20,6 +20,7 @@
 #include "platform/Headless.h"
 #include "platform/MenuBar.h"
 #include "text/FontSet.h"
+#include "tests/core/HeadlessPlayer.h"
 
 namespace {
 
@@ -275,22 +276,12 @@ TEST_F(MenuCommandTest, CdUseTwiceRestoresTheSettingAndWarnsTwice) {
 
 // The application with its menu: marks at start and after switches, the
 // command messages from chosen items, and quitting from the menu.
-class MenuAppTest : public ::testing::Test {
+class MenuAppTest : public HeadlessPlayerTest {
 protected:
     void SetUp() override {
-        m_OldDir = fs::current_path();
-        m_Dir = fs::temp_directory_path() /
-                ("vld-menu-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir / "game");
-        fs::current_path(m_Dir);
-        m_GameArg = (m_Dir / "game").string();
-        char* argv[] = {const_cast<char*>("velandra"), m_GameArg.data(), nullptr};
-        CAppInitializer::Init(2, argv);
-        auto owned = std::make_unique<vld::HeadlessBackend>();
-        hb = owned.get();
-        vld::SetBackend(std::move(owned));
-        g_System = ZSystem();
+        EnterTempFolder("vld-menu", "game");
+        InitCommandLine(m_Dir / "game");
+        InstallBackend();
         hb->onPump = [this](int pump) {
             auto it = script.find(pump);
             if (it != script.end()) it->second();
@@ -300,23 +291,18 @@ protected:
         vld::MainMenuBar().SetEntries({});
         g_System = ZSystem();
         vld::SetBackend(nullptr);
-        fs::current_path(m_OldDir);
-        fs::remove_all(m_Dir);
+        LeaveTempFolder();
     }
     void Write(const fs::path& name, const std::string& utf8) {
         std::ofstream(m_Dir / "game" / name, std::ios::binary) << vld::Utf8ToCp932(utf8);
     }
     void Run(int guardPump) {
         script[guardPump] = [this] { hb->Input().FeedKey(vld::scancode::Escape, true); };
-        ZApp app;
-        app.Run();
+        RunPlayer();
     }
     bool Checked(int number) { return vld::MainMenuBar().FindItem(kMenuIdBase + number)->checked; }
 
-    vld::HeadlessBackend* hb = nullptr;
     std::map<int, std::function<void()>> script;
-    fs::path m_OldDir, m_Dir;
-    std::string m_GameArg;
 };
 
 TEST_F(MenuAppTest, ScreenModeAndCdMarksFollowTheState) {

@@ -11,28 +11,17 @@
 #include "platform/DebugWindow.h"
 #include "platform/Headless.h"
 #include "script/PassedLine.h"
+#include "tests/core/HeadlessPlayer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class PassedLineApp : public ::testing::Test {
+class PassedLineApp : public HeadlessPlayerTest {
 protected:
-    void SetUp() override {
-        m_OldDir = fs::current_path();
-        m_Dir = fs::temp_directory_path() /
-                ("vld-read-marks-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir / "game");
-        // The current directory is the folder of the system-generated files.
-        fs::current_path(m_Dir);
-        vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
-    }
-    void TearDown() override {
-        fs::current_path(m_OldDir);
-        fs::remove_all(m_Dir);
-    }
+    // The current directory is the folder of the system-generated files.
+    void SetUp() override { EnterTempFolder("vld-read-marks", "game"); }
+    void TearDown() override { LeaveTempFolder(); }
     void Put(const std::string& rel, const std::string& text) {
         std::ofstream(m_Dir / "game" / rel, std::ios::binary) << text;
     }
@@ -40,19 +29,13 @@ protected:
     // Every script here ends by itself within a few frames.
     void Run(const std::string& startScript, const std::function<void()>& probe = {}) {
         Put("Game.VLD", "$GSS = \"game\\" + startScript + "\"\r\n");
-        auto owned = std::make_unique<vld::HeadlessBackend>();
-        vld::HeadlessBackend* hb = owned.get();
-        vld::SetBackend(std::move(owned));
-        g_System = ZSystem();
-        std::string arg = (m_Dir / "game").string();
-        char* argv[] = {const_cast<char*>("velandra"), arg.data(), nullptr};
-        CAppInitializer::Init(2, argv);
+        InstallBackend();
+        InitCommandLine(m_Dir / "game");
         hb->onPump = [&](int pump) {
             if (pump == 3 && probe) probe();
             if (pump == 2000) hb->Input().FeedKey(vld::scancode::Escape, true);
         };
-        ZApp app;
-        app.Run();
+        RunPlayer();
         vld::SetBackend(nullptr);
     }
     // The read marks of a registered script while the player runs: -1 when
@@ -69,7 +52,6 @@ protected:
         return "-1";
     }
 
-    fs::path m_OldDir, m_Dir;
 };
 
 TEST_F(PassedLineApp, LinesReadInAnEarlierRunReportRead) {

@@ -18,49 +18,30 @@
 #include "platform/Encoding.h"
 #include "platform/Headless.h"
 #include "script/ScriptRunner.h"
+#include "tests/core/HeadlessPlayer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScriptAppTest : public ::testing::Test {
+class ScriptAppTest : public HeadlessPlayerTest {
 protected:
     void SetUp() override {
-        m_OldDir = fs::current_path();
-        m_Dir = fs::temp_directory_path() /
-                ("vld-script-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-        fs::current_path(m_Dir);
-        auto owned = std::make_unique<vld::HeadlessBackend>();
-        hb = owned.get();
-        vld::SetBackend(std::move(owned));
-        vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
-        g_System = ZSystem();
+        EnterTempFolder("vld-script-app");
+        InstallBackend();
     }
-    void TearDown() override {
-        CloseDebugWindow();
-        SetLogShowWarning(false);
-        vld::SetBackend(nullptr);
-        fs::current_path(m_OldDir);
-        fs::remove_all(m_Dir);
-    }
+    void TearDown() override { ShutDownPlayer(); }
     // Runs the player on a game folder; at[n] runs before the n-th pump. The
     // guard holds Escape at pump 5000; the number of frames drawn is returned.
     int Run(const fs::path& game, std::map<int, std::function<void()>> at = {}) {
-        m_GameArg = game.string();
-        char* argv[] = {const_cast<char*>("velandra"), m_GameArg.data(), nullptr};
-        CAppInitializer::Init(2, argv);
+        InitCommandLine(game);
         at[5000] = [this] { escaped = true; hb->Input().FeedKey(vld::scancode::Escape, true); };
         hb->onPump = [&](int pump) {
             captions.insert(hb->Window().captionUtf8);
             auto it = at.find(pump);
             if (it != at.end()) it->second();
         };
-        ZApp app;
-        app.Run();
-        return hb->Presents();
+        return RunPlayer();
     }
     void Click() {
         hb->Input().FeedMouseButton(vld::kMouseLeft, true);
@@ -71,9 +52,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    vld::HeadlessBackend* hb = nullptr;
-    fs::path m_OldDir, m_Dir;
-    std::string m_GameArg;
     std::set<std::string> captions;
     bool escaped = false;
 };
