@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/System.h"
 #include "fuzz/FuzzFolder.h"
 #include "layer/CellControl.h"
@@ -14,13 +15,7 @@
 template <typename Content>
 struct FuzzLayerKind {
     FuzzLayerKind(const uint8_t* data, size_t size, const std::string& fileName) {
-        static const bool host = [] {
-            vld::SetDebugWindowHost({nullptr, [] { return true; }});
-            g_System.ScreenWidth = 16;
-            g_System.ScreenHeight = 12;
-            return true;
-        }();
-        (void)host;
+        FuzzSmallScreen(16, 12);
         FuzzPut(fileName, data, size);
         content.SetCellControl(&cells);
         content.Load(fileName);

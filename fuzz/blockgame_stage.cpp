@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/FuzzSetup.h"
 #include "blockgame/BlockGame.h"
 #include "core/System.h"
 #include "fuzz/FuzzFolder.h"
@@ -35,9 +36,7 @@ void PutText(const std::string& rel, const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        g_System.ScreenWidth = 64;
-        g_System.ScreenHeight = 48;
+        FuzzSmallScreen(64, 48);
         std::filesystem::create_directories(FuzzFolder() + "stage");
         PutText("stage/Back.jpg", layertest::Bmp(40, 20, [](int x, int y) { return uint32_t(x * 6 + y); }));
         PutText("stage/Block.zga", Zga(40, 20, [](int x, int y) { return uint32_t((x * 13 + y * 7) & 0xFF) << 24; }));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/Input.h"
 #include "core/System.h"
 #include "layer/AnimePlayer.h"
@@ -28,9 +29,7 @@ constexpr int kFrames = 40;
 
 struct Rig {
     Rig() {
-        // As in full screen, errors open no debug window: its line list would
-        // otherwise grow from run to run.
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
+        FuzzNoDebugWindow();
         InstallLineCompiler();
         g_System.ScreenWidth = 640;
         g_System.ScreenHeight = 480;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/System.h"
 #include "layer/CellControl.h"
 #include "layer/ImageSpec.h"
@@ -14,15 +15,8 @@
 #include "script/ScriptFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // As in full screen, errors open no debug window.
-    static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        g_System.ScreenWidth = 16;
-        g_System.ScreenHeight = 12;
-        return true;
-    }();
-    (void)host;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    FuzzSmallScreen(16, 12);
+    const std::string_view bytes = FuzzBytes(data, size);
     const size_t eol = bytes.find('\n');
     const std::string spec(bytes.substr(0, eol));
     ZScriptFile file;

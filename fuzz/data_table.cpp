@@ -5,19 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzSetup.h"
 #include "fuzz/FuzzFolder.h"
 #include "platform/DebugWindow.h"
 #include "platform/ErrorLog.h"
 #include "script/DataTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // As in full screen, errors open no debug window: its line list would
-    // otherwise grow from run to run.
-    static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        return true;
-    }();
-    (void)host;
+    FuzzNoDebugWindow();
     FuzzPut("t.dat", data, size);
     ZDataTable table;
     for (int row = -1; row <= ZDataTable::kRowCount; ++row) {

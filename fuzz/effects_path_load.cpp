@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/Log.h"
 #include "core/Serialize.h"
 #include "core/System.h"
@@ -14,11 +15,7 @@
 #include "platform/ErrorLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Error lines go to a headless window and a capture, not to the desktop and stderr.
-    static ScopedLogCapture* quiet = [] {
-        vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
-        return new ScopedLogCapture;
-    }();
+    FuzzQuietLog();
     ZSerialize s;
     if (!s.LoadFromBytes(data, size, 0)) return 0;
     g_System.Random.seed(5);
@@ -61,9 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> image;
     out.BuildImage(image);
     list.Start();
-    CErrorLog::Clear();
-    // Freed within the run, so the leak check has nothing to look at.
-    quiet->Clear();
-    vld::DebugWindowRelease();
+    FuzzForgetLog();
     return 0;
 }

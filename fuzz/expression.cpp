@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzSetup.h"
 #include "platform/DebugWindow.h"
 #include "script/Expression.h"
 #include "script/Format.h"
@@ -41,14 +42,8 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // As in full screen, errors open no debug window: its line list would
-    // otherwise grow from run to run.
-    static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        return true;
-    }();
-    (void)host;
-    std::string_view text(reinterpret_cast<const char*>(data), size);
+    FuzzNoDebugWindow();
+    std::string_view text = FuzzBytes(data, size);
     Store store;
     std::deque<ZValue> rpn;
     std::string name;

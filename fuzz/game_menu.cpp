@@ -4,20 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/GameMenu.h"
 #include "platform/DebugWindow.h"
 #include "platform/MenuBar.h"
 #include "script/ScriptFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // As in full screen, errors open no debug window.
-    static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        return true;
-    }();
-    (void)host;
+    FuzzNoDebugWindow();
     ZScriptFile file;
-    file.LoadFromMemory("fuzz\\Game.ZMN", std::string_view(reinterpret_cast<const char*>(data), size));
+    FuzzLoadDefinition(file, "fuzz\\Game.ZMN", data, size);
     ZGameMenu menu;
     menu.Read(file);
     menu.Build();

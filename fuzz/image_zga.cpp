@@ -2,17 +2,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/Image.h"
 #include "core/Log.h"
 #include "platform/DebugWindow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Error lines go to a headless window and a capture, not to the desktop and stderr.
-    static ScopedLogCapture* quiet = [] {
-        vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
-        return new ScopedLogCapture;
-    }();
-    quiet->Clear();
+    FuzzQuietLog().Clear();
     CSurface32 s;
     if (LoadImageFromMemory(s, data, size, true) == 0 && (s.Width() <= 0 || !s.HasAlpha())) __builtin_trap();
     return 0;

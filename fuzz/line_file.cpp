@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzSetup.h"
 #include "platform/DebugWindow.h"
 #include "script/ScriptFile.h"
 
@@ -35,13 +36,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // As in full screen, errors open no debug window: its line list would
-    // otherwise grow from run to run.
-    static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        return true;
-    }();
-    (void)host;
+    FuzzNoDebugWindow();
     if (size == 0) return 0;
     static Marks marks;
     SetScriptReadMarks(&marks);

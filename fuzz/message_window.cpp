@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/Input.h"
 #include "core/Log.h"
 #include "core/ProxyFiles.h"
@@ -43,10 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SmallMeasurer measurer;
     static ZMessageLog history;
     static const bool host = [] {
-        // As in full screen, errors open no debug window.
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        g_System.ScreenWidth = 160;
-        g_System.ScreenHeight = 120;
+        FuzzSmallScreen(160, 120);
         tiles.SetScreenSize(160, 120);
         g_DirtyTiles = &tiles;
         g_Input = std::make_unique<ZInput>(&device, &clock);
@@ -58,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)host;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string_view bytes = FuzzBytes(data, size);
     const size_t eol = bytes.find('\n');
     const std::string text(bytes.substr(0, eol));
     ZProxyFiles& table = ZProxyFiles::Instance();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/System.h"
 #include "layer/CellControl.h"
 #include "layer/SaveScreenDef.h"
@@ -11,13 +12,9 @@
 #include "script/ScriptFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        return true;
-    }();
-    (void)host;
+    FuzzNoDebugWindow();
     ZScriptFile file;
-    file.LoadFromMemory("fuzz\\Game.ZSV", std::string_view(reinterpret_cast<const char*>(data), size));
+    FuzzLoadDefinition(file, "fuzz\\Game.ZSV", data, size);
     ZZsvDefinition def;
     ReadSaveScreenDefinition(file, def, 64, 48);
     ZCellControl cells;

@@ -4,17 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/Log.h"
 #include "platform/DebugWindow.h"
 #include "script/Compiler.h"
 #include "script/Variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Error lines go to a headless window and a capture, not to the desktop and stderr.
-    static ScopedLogCapture* quiet = [] {
-        vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
-        return new ScopedLogCapture;
-    }();
+    FuzzQuietLog();
     ZVariableStore store;
     store.DefineWork("#a", 4);
     store.DefineWork("#i", 1);
@@ -33,8 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (values.size() != compiled.m_Args.size()) __builtin_trap();
         i = e + 2;
     }
-    // Freed within the run, so the leak check has nothing to look at.
-    quiet->Clear();
-    vld::DebugWindowRelease();
+    FuzzForgetLog();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/SaveSlots.h"
 #include "core/Serialize.h"
 #include "core/System.h"
@@ -14,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
+        FuzzNoDebugWindow();
         g_VariableStore = new ZVariableStore;
         return true;
     }();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/Serialize.h"
 #include "platform/DebugWindow.h"
 #include "script/ScriptFile.h"
@@ -17,11 +18,7 @@
 #include "sound/VoiceChannel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool once = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        return true;
-    }();
-    (void)once;
+    FuzzNoDebugWindow();
     if (size < 1) return 0;
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     if (data[0] & 1) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/System.h"
 #include "layer/CellControl.h"
 #include "platform/DebugWindow.h"
@@ -12,16 +13,9 @@
 #include "text/StaticText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // As in full screen, errors open no debug window.
-    static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        g_System.ScreenWidth = 64;
-        g_System.ScreenHeight = 32;
-        return true;
-    }();
-    (void)host;
+    FuzzSmallScreen(64, 32);
     ZScriptFile file;
-    file.LoadFromMemory("fuzz\\a.zst", std::string_view(reinterpret_cast<const char*>(data), size));
+    FuzzLoadDefinition(file, "fuzz\\a.zst", data, size);
     ZCellControl cells;
     ZStaticStringList list;
     list.Attach(&cells);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/FuzzSetup.h"
 #include "core/Log.h"
 #include "platform/DebugWindow.h"
 #include "core/Serialize.h"
@@ -11,11 +12,7 @@
 #include "script/Variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Error lines go to a headless window and a capture, not to the desktop and stderr.
-    static ScopedLogCapture* quiet = [] {
-        vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
-        return new ScopedLogCapture;
-    }();
+    FuzzQuietLog();
     ZSerialize s;
     if (!s.LoadFromBytes(data, size, 0)) return 0;
     ZVariableStore store;
@@ -28,9 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.SaveGameScope(out);
     std::vector<uint8_t> image;
     out.BuildImage(image);
-    CErrorLog::Clear();
-    // Freed within the run, so the leak check has nothing to look at.
-    quiet->Clear();
-    vld::DebugWindowRelease();
+    FuzzForgetLog();
     return 0;
 }
