@@ -204,14 +204,10 @@ void ZBgmChannel::Update() {
         Stop();
         m_Fading = false;
     }
-    if (m_WaitUntilEnd && !IsPlaying()) m_WaitUntilEnd = false;
-    if (m_WaitTime > 0 && m_WaitTime < m_Timer.GetMs()) m_WaitTime = 0;
+    UpdateWaits(m_Timer.GetMs(), [this] { return IsPlaying(); });
 }
 
-void ZBgmChannel::WaitEnd(int ms) {
-    if (IsPlaying()) m_WaitUntilEnd = true;
-    else m_WaitTime = ms;
-}
+void ZBgmChannel::WaitEnd(int ms) { BeginWait(IsPlaying(), ms); }
 
 void ZBgmChannel::SaveState(ZSerialize& s) {
     ZChannelBlock block{m_FileName, m_FileNameReady, m_FadeSpeed, m_Looping && !m_Fading, m_Enabled};

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "platform/Audio.h"
+#include "sound/ChannelWaits.h"
 
 class ZSerialize;
 
-class ZBgmChannel {
+class ZBgmChannel : public ZChannelWaits {
 public:
     // Back ends of the current and the ready music.
     enum Mode { kNone = -1, kCd = 0, kStream = 1, kMidi = 2 };
@@ -29,13 +30,7 @@ public:
     bool IsPlaying();
     bool IsFading();
     void Update();
-    void SetWaitTime(int ms) { m_WaitTime = ms; }
     void WaitEnd(int ms);
-    bool IsWaiting() const { return m_WaitUntilEnd || m_WaitTime > 0; }
-    void ClearWaits() {
-        m_WaitUntilEnd = false;
-        m_WaitTime = 0;
-    }
 
     // The block "BGM".
     void SaveState(ZSerialize& s);
@@ -56,8 +51,6 @@ public:
     int ReadyMode() const { return m_ReadyMode; }
     int Track() const { return m_Track; }
     bool IsLooping() const { return m_Looping; }
-    int WaitTime() const { return m_WaitTime; }
-    bool IsWaitingForEnd() const { return m_WaitUntilEnd; }
     CStreamSound* CurrentStream() { return m_Stream.get(); }
     CStreamSound* ReadyStream() { return m_StreamReady.get(); }
 
@@ -82,8 +75,6 @@ private:
     CSoundFader m_StreamFader;
     CMixerFader m_MixerFader;
     CAudioMixer m_Mixer;
-    bool m_WaitUntilEnd = false;
-    int m_WaitTime = 0;
 };
 
 // The engine-wide channel, made by the system start-up.

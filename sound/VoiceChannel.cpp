@@ -87,14 +87,10 @@ void ZVoiceChannel::Update() {
         Stop();
         m_Fading = false;
     }
-    if (m_WaitUntilEnd && !m_Current->IsPlay()) m_WaitUntilEnd = false;
-    if (m_WaitTime > 0 && m_WaitTime < m_Timer.GetMs()) m_WaitTime = 0;
+    UpdateWaits(m_Timer.GetMs(), [this] { return m_Current->IsPlay(); });
 }
 
-void ZVoiceChannel::WaitEnd(int ms) {
-    if (m_Current->IsPlay()) m_WaitUntilEnd = true;
-    else m_WaitTime = ms;
-}
+void ZVoiceChannel::WaitEnd(int ms) { BeginWait(m_Current->IsPlay(), ms); }
 
 void ZVoiceChannel::SaveState(ZSerialize& s) {
     ZChannelBlock block{m_FileName, m_FileNameReady, m_FadeSpeed, m_Looping && !m_Fading, m_Enabled};

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "platform/Audio.h"
+#include "sound/ChannelWaits.h"
 
 class ZSerialize;
 
-class ZVoiceChannel {
+class ZVoiceChannel : public ZChannelWaits {
 public:
     ZVoiceChannel();
     ~ZVoiceChannel();
@@ -24,13 +25,7 @@ public:
     bool IsPlaying();
     void FadeOut(int ms);
     void Update();
-    void SetWaitTime(int ms) { m_WaitTime = ms; }
     void WaitEnd(int ms);
-    bool IsWaiting() const { return m_WaitUntilEnd || m_WaitTime > 0; }
-    void ClearWaits() {
-        m_WaitUntilEnd = false;
-        m_WaitTime = 0;
-    }
 
     // The block "VOI".
     void SaveState(ZSerialize& s);
@@ -38,7 +33,6 @@ public:
 
     bool IsLooping() const { return m_Looping; }
     bool IsPrepared() const { return m_Prepared; }
-    int WaitTime() const { return m_WaitTime; }
     CSound* CurrentSound() { return m_Current.get(); }
 
     std::string m_FileName;
@@ -57,8 +51,6 @@ private:
     bool m_Looping = false;
     bool m_Fading = false;
     CSoundFader m_Fader;
-    bool m_WaitUntilEnd = false;
-    int m_WaitTime = 0;
 };
 
 extern ZVoiceChannel* g_VoiceChannel;
