@@ -91,6 +91,17 @@ std::string ReadFill(std::string_view text, std::size_t& i) {
     return fill;
 }
 
+// The fill after F; with nothing after it the fill is a space and false says
+// the format text was cut off.
+bool ReadFillAfter(std::string_view text, std::size_t& i, std::string& fill) {
+    if (i >= text.size()) {
+        fill = " ";
+        return false;
+    }
+    fill = ReadFill(text, i);
+    return true;
+}
+
 // Calls onLetter(upper-case letter, position after it) for every ASCII letter
 // of a format text; other bytes (double-byte letters whole) are skipped. The
 // callback may advance the position and returns false to stop the parsing.
@@ -176,11 +187,7 @@ void ZNumConvertFormat::StrToFormat(std::string_view text) {
             break;
         }
         case 'F':
-            if (i >= text.size()) {
-                m_Fill = " ";
-                return cutOff();
-            }
-            m_Fill = ReadFill(text, i);
+            if (!ReadFillAfter(text, i, m_Fill)) return cutOff();
             break;
         case 'R': {
             if (i >= text.size()) return cutOff();
@@ -227,11 +234,7 @@ void ZStrConvertFormat::StrToFormat(std::string_view text) {
             (c == 'O' ? m_ByteLimit : m_Width) = ReadDigits(text, i, kStrFormatValueCap);
             break;
         case 'F':
-            if (i >= text.size()) {
-                m_Fill = " ";
-                return cutOff();
-            }
-            m_Fill = ReadFill(text, i);
+            if (!ReadFillAfter(text, i, m_Fill)) return cutOff();
             break;
         default: break;
         }
