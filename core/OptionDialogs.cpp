@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "core/Cp932.h"
 #include "core/System.h"
@@ -38,6 +39,14 @@ private:
 void AddOkCancel(DialogTemplate& dlg, int y) {
     dlg.Add(DialogControl::Button, kIdDialogOk, "OK", dlg.width - 120, y, 50, 14);
     dlg.Add(DialogControl::Button, kIdDialogCancel, JP("ｷｬﾝｾﾙ"), dlg.width - 62, y, 50, 14);
+}
+
+// Runs one of the dialogs below on its own template; gives how it closed.
+template <class Dialog, class... Args>
+int RunDialog(Args&&... args) {
+    DialogTemplate dlg = Dialog::Template();
+    Dialog proc(std::forward<Args>(args)...);
+    return vld::RunModalDialog(dlg, proc);
 }
 
 }  // namespace
@@ -270,37 +279,28 @@ int ZFontDialog::OnCommand(DialogTemplate& dlg, int id) {
 // --- as the menu opens them ---
 
 void RunVersionDialog() {
-    DialogTemplate dlg = ZVersionDialog::Template();
-    ZVersionDialog proc(g_System.Config.m_AboutText);
-    vld::RunModalDialog(dlg, proc);
+    RunDialog<ZVersionDialog>(g_System.Config.m_AboutText);
 }
 
 void RunVolumeDialog() {
-    DialogTemplate dlg = ZVolumeDialog::Template();
     std::unique_ptr<MixerLines> lines;
     if (g_BgmChannel) lines = std::make_unique<MixerLines>(g_BgmChannel->Mixer());
-    ZVolumeDialog proc(lines.get());
-    vld::RunModalDialog(dlg, proc);
+    RunDialog<ZVolumeDialog>(lines.get());
 }
 
 void RunTextSpeedDialog() {
-    DialogTemplate dlg = ZTextSpeedDialog::Template();
-    ZTextSpeedDialog proc(g_System.Config);
-    vld::RunModalDialog(dlg, proc);
+    RunDialog<ZTextSpeedDialog>(g_System.Config);
 }
 
 void RunCdDriveDialog() {
-    DialogTemplate dlg = ZCdDriveDialog::Template();
-    ZCdDriveDialog proc(g_System.Config);
-    vld::RunModalDialog(dlg, proc);
+    RunDialog<ZCdDriveDialog>(g_System.Config);
 }
 
 void RunFontDialog() {
     static ZFontDialogState state;
-    DialogTemplate dlg = ZFontDialog::Template();
-    ZFontDialog proc(g_System.Config, vld::ListFontFaces(), state);
     // The message text takes the chosen face from its next letters on, not
     // only after a restart.
-    if (vld::RunModalDialog(dlg, proc) == 1 && !g_System.Config.m_TextFont.empty())
+    if (RunDialog<ZFontDialog>(g_System.Config, vld::ListFontFaces(), state) == 1 &&
+        !g_System.Config.m_TextFont.empty())
         FontSet().SetTextFont(g_System.Config.m_TextFont);
 }
