@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/System.h"
 #include "fuzz/FuzzFolder.h"
+#include "fuzz/FuzzSetup.h"
 #include "layer/CellControl.h"
 #include "platform/DebugWindow.h"
 

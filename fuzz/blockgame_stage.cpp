@@ -7,26 +7,17 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz/FuzzSetup.h"
 #include "blockgame/BlockGame.h"
 #include "core/System.h"
 #include "fuzz/FuzzFolder.h"
+#include "fuzz/FuzzSetup.h"
 #include "layer/Layer.h"
 #include "platform/DebugWindow.h"
 #include "tests/layer/LayerBasePictures.h"
 
 namespace {
 
-template <typename F>
-std::string Zga(int w, int h, F f) {
-    std::string s;
-    auto put = [&s](uint32_t v) { for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i))); };
-    put(0), put(static_cast<uint32_t>(w)), put(static_cast<uint32_t>(h)), put(0);
-    put(static_cast<uint32_t>(w * h * 4)), put(0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) put(f(x, y));
-    return s;
-}
+using layertest::Zga;
 
 void PutText(const std::string& rel, const std::string& bytes) {
     FuzzPut(rel, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

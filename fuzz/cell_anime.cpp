@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/Input.h"
 #include "core/System.h"
+#include "fuzz/FuzzSetup.h"
 #include "layer/AnimePlayer.h"
 #include "layer/ButtonDef.h"
 #include "layer/CellControl.h"

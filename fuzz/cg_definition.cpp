@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/System.h"
+#include "fuzz/FuzzSetup.h"
 #include "layer/CellControl.h"
 #include "layer/ImageSpec.h"
 #include "platform/DebugWindow.h"

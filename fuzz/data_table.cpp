@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FuzzSetup.h"
 #include "fuzz/FuzzFolder.h"
+#include "fuzz/FuzzSetup.h"
 #include "platform/DebugWindow.h"
 #include "platform/ErrorLog.h"
 #include "script/DataTable.h"

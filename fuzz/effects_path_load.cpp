@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/Log.h"
 #include "core/Serialize.h"
 #include "core/System.h"
+#include "fuzz/FuzzSetup.h"
 #include "layer/LayerEffect.h"
 #include "layer/MotionPath.h"
 #include "platform/DebugWindow.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/GameMenu.h"
+#include "fuzz/FuzzSetup.h"
 #include "platform/DebugWindow.h"
 #include "platform/MenuBar.h"
 #include "script/ScriptFile.h"

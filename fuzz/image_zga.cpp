@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/Image.h"
 #include "core/Log.h"
+#include "fuzz/FuzzSetup.h"
 #include "platform/DebugWindow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

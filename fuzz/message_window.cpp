@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/Input.h"
 #include "core/Log.h"
 #include "core/ProxyFiles.h"
 #include "core/System.h"
+#include "fuzz/FuzzSetup.h"
 #include "layer/CellControl.h"
 #include "layer/DirtyTiles.h"
 #include "platform/DebugWindow.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/Log.h"
 #include "core/Serialize.h"
+#include "fuzz/FuzzSetup.h"
 #include "platform/DebugWindow.h"
 #include "platform/ErrorLog.h"
 #include "script/PassedLine.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/System.h"
+#include "fuzz/FuzzSetup.h"
 #include "layer/CellControl.h"
 #include "layer/SaveScreenDef.h"
 #include "platform/DebugWindow.h"

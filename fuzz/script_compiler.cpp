@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/Log.h"
+#include "fuzz/FuzzSetup.h"
 #include "platform/DebugWindow.h"
 #include "script/Compiler.h"
 #include "script/Variables.h"

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/SaveSlots.h"
 #include "core/Serialize.h"
 #include "core/System.h"
+#include "fuzz/FuzzSetup.h"
 #include "layer/SaveScreen.h"
 #include "platform/DebugWindow.h"
 #include "script/Variables.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/Serialize.h"
+#include "fuzz/FuzzSetup.h"
 #include "platform/DebugWindow.h"
 #include "script/ScriptFile.h"
 #include "sound/BgmChannel.h"

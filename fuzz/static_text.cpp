@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/System.h"
+#include "fuzz/FuzzSetup.h"
 #include "layer/CellControl.h"
 #include "platform/DebugWindow.h"
 #include "script/ScriptFile.h"

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/FuzzSetup.h"
 #include "core/Log.h"
-#include "platform/DebugWindow.h"
 #include "core/Serialize.h"
+#include "fuzz/FuzzSetup.h"
+#include "platform/DebugWindow.h"
 #include "platform/ErrorLog.h"
 #include "script/Variables.h"
 

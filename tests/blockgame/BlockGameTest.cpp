@@ -16,20 +16,11 @@
 #include "platform/InputDevice.h"
 #include "script/Compiler.h"
 #include "tests/layer/LayerBaseFixture.h"
+#include "tests/layer/LayerBasePictures.h"
 
 namespace {
 
-// An uncompressed .zga of w x h pixels, pixel (x, y) = f(x, y) as 0xAARRGGBB.
-template <typename F>
-std::string Zga(int w, int h, F f) {
-    std::string s;
-    auto put = [&s](uint32_t v) { for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i))); };
-    put(0), put(static_cast<uint32_t>(w)), put(static_cast<uint32_t>(h)), put(0);
-    put(static_cast<uint32_t>(w * h * 4)), put(0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) put(f(x, y));
-    return s;
-}
+using layertest::Zga;
 
 std::string Lines(const std::vector<std::string>& lines) {
     std::string s;

@@ -31,4 +31,15 @@ std::string Bmp(int w, int h, F f) {
     return s;
 }
 
+// An uncompressed .zga of w x h pixels; pixel (x, y) = f(x, y) as 0xAARRGGBB.
+template <typename F>
+std::string Zga(int w, int h, F f) {
+    std::string s;
+    for (uint32_t v : {0u, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0u, static_cast<uint32_t>(w * h * 4), 0u})
+        Put32(s, v);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) Put32(s, f(x, y));
+    return s;
+}
+
 }  // namespace layertest
