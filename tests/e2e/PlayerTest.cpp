@@ -84,7 +84,9 @@ TEST(PlayerEndToEnd, SecondCopyForTheSameGameEndsAtOnceAnotherGameRuns) {
 TEST(PlayerEndToEnd, ClosingTheWindowAsksAndNoKeepsTheGameRunning) {
     if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
     x11test::TempDir dir("close");
-    x11test::WriteFile(dir.Path() / "game" / "Game.VLD", "$GCP = \"CloseMe\"\r\n");
+    // A script that only waits: without one the built-in script starts the mini game.
+    x11test::WriteFile(dir.Path() / "game" / "Game.VLD", "$GCP = \"CloseMe\"\r\n$GSS = \"game\\wait.zsn\"\r\n");
+    x11test::WriteFile(dir.Path() / "game" / "wait.zsn", "@CWT 100000\r\n");
     x11test::XServer x;
     ASSERT_TRUE(x.Start());
     x11test::Player player;
@@ -110,7 +112,9 @@ TEST(PlayerEndToEnd, ClosingTheWindowAsksAndNoKeepsTheGameRunning) {
 TEST(PlayerEndToEnd, ClosingTheWindowAndAnsweringYesEndsTheGame) {
     if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
     x11test::TempDir dir("close-yes");
-    x11test::WriteFile(dir.Path() / "game" / "Game.VLD", "$GCP = \"CloseMe\"\r\n");
+    // A script that only waits: without one the built-in script starts the mini game.
+    x11test::WriteFile(dir.Path() / "game" / "Game.VLD", "$GCP = \"CloseMe\"\r\n$GSS = \"game\\wait.zsn\"\r\n");
+    x11test::WriteFile(dir.Path() / "game" / "wait.zsn", "@CWT 100000\r\n");
     x11test::XServer x;
     ASSERT_TRUE(x.Start());
     x11test::Player player;
