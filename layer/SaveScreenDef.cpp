@@ -77,7 +77,8 @@ bool ReadAll(ZScriptFile& file, ZZsvDefinition& d, int screenWidth, int screenHe
             if (i < 2) return k.Fail("$SVW");
             break;
         }
-        d.m_TitleFiles[i] = file.Directory() + s;
+        // An empty title means no title picture, not the definition's folder.
+        d.m_TitleFiles[i] = s.empty() ? s : file.Directory() + s;
     }
 
     if (!k.First("#SVG", v, 12, has)) return false;

@@ -74,6 +74,14 @@ protected:
     void SetUp() override { InstallLineCompiler(); }
 };
 
+TEST_F(SaveScreenDefTest, AnEmptyTitleStaysEmpty) {
+    std::vector<std::string> lines = Layout();
+    lines[0] = "$SVW=\"load.bmp\",\"save.bmp\",\"\",\"qsave.bmp\"";
+    const ZZsvDefinition d = Read(lines);
+    EXPECT_EQ(d.m_TitleFiles[2], "");
+    EXPECT_EQ(d.m_TitleFiles[3], "dir/qsave.bmp");
+}
+
 TEST_F(SaveScreenDefTest, KeysBecomePlacesAndButtons) {
     std::string failed = "x";
     const ZZsvDefinition d = Read(Layout(), &failed);
