@@ -7,7 +7,7 @@
 #include "core/SaveSlots.h"
 #include "core/Serialize.h"
 #include "layer/DirtyTiles.h"
-#include "layer/ImageSpec.h"
+#include "layer/ImageSource.h"
 #include "layer/LayerBase.h"
 #include "layer/Layer.h"
 #include "layer/LayerContent.h"

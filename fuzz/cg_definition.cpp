@@ -10,7 +10,7 @@
 #include "core/System.h"
 #include "fuzz/FuzzSetup.h"
 #include "layer/CellControl.h"
-#include "layer/ImageSpec.h"
+#include "layer/ImageSource.h"
 #include "platform/DebugWindow.h"
 #include "script/ScriptFile.h"
 

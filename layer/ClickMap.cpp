@@ -9,7 +9,7 @@
 #include "core/Log.h"
 #include "layer/ButtonLayer.h"
 #include "layer/CellControl.h"
-#include "layer/ImageSpec.h"
+#include "layer/ImageSource.h"
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
 #include "script/Expression.h"

@@ -5,7 +5,7 @@
 #include "core/Log.h"
 #include "core/ResourceFile.h"
 #include "layer/CellControl.h"
-#include "layer/ImageSpec.h"
+#include "layer/ImageSource.h"
 #include "platform/Encoding.h"
 
 namespace {

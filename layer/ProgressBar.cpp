@@ -4,7 +4,7 @@
 
 #include "core/Log.h"
 #include "layer/CellControl.h"
-#include "layer/ImageSpec.h"
+#include "layer/ImageSource.h"
 #include "platform/Encoding.h"
 #include "script/Expression.h"
 

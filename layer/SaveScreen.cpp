@@ -9,7 +9,7 @@
 #include "core/SaveSlots.h"
 #include "core/System.h"
 #include "layer/CellControl.h"
-#include "layer/ImageSpec.h"
+#include "layer/ImageSource.h"
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
 #include "platform/FileSystem.h"

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "layer/CellControl.h"
-#include "layer/ImageSpec.h"
+#include "layer/ImageSource.h"
 
 void ZZanFile::Load(const std::string& fileName) {
     if (!m_CellControl) return;

@@ -1,6 +1,6 @@
 // Image specs and the CG definition keys: the parser's table, what a spec
 // does to images, and the order and cut-short rules of the CG keys.
-#include "layer/ImageSpec.h"
+#include "layer/ImageSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "layer/ImageSpec.h"
+#include "layer/ImageSource.h"
 
 #include <algorithm>
 #include <string_view>
@@ -119,7 +119,7 @@ bool ParseImageSpec(const std::string& whole, ZImageSpec& out) {
         ++i;
         while (i < s.size() && IsBlank(s[i])) ++i;
         if (i >= s.size()) {
-            i = s.size();  // a ':' or '|' that ends the spec: empty body
+            i = s.size();  // a ':' or '|' that ends the picture text: empty body
         } else {
             const char option = s[i++];
             if (option == '+') {
