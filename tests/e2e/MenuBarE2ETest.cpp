@@ -61,9 +61,7 @@ TEST(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
     x11test::Click(x, w, 40, vld::kMenuStripHeight + 12);
     const std::string question = x11test::WaitForWindowNamed(x, "終了確認");
     ASSERT_FALSE(question.empty()) << "the quit item asked nothing";
-    x11test::WindowInfo box;
-    ASSERT_TRUE(x11test::GetWindowInfo(x, question, box));
-    x11test::Click(x, question, box.width * 63 / 223, box.height - 32);
+    ASSERT_TRUE(x11test::ClickQuestionYes(x, question));
     int code = -1;
     ASSERT_TRUE(player.WaitExit(20000, &code)) << "Yes did not end the game";
     EXPECT_EQ(code, 0);

@@ -81,58 +81,67 @@ TEST(PlayerEndToEnd, SecondCopyForTheSameGameEndsAtOnceAnotherGameRuns) {
     EXPECT_EQ(x11test::WindowTitle(x, w1), "");  // the window is gone
 }
 
+// Starts a game whose script only waits (without one the built-in script starts
+// the mini game), asks its window to close and returns the quit question's window.
+struct ClosingGame {
+    x11test::TempDir dir;
+    x11test::XServer x;
+    x11test::Player player;
+    std::string window;
+
+    explicit ClosingGame(const char* name) : dir(name) {}
+
+    // False (with the test skipped) when the close helper was not built.
+    bool AskToClose(std::string& question) {
+        x11test::WriteFile(dir.Path() / "game" / "Game.VLD",
+                           "$GCP = \"CloseMe\"\r\n$GSS = \"game\\wait.zsn\"\r\n");
+        x11test::WriteFile(dir.Path() / "game" / "wait.zsn", "@CWT 100000\r\n");
+        EXPECT_TRUE(x.Start());
+        EXPECT_TRUE(player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, dir.Path(), x,
+                                 {{"XDG_RUNTIME_DIR", dir.Path().string()}}));
+        window = x11test::WaitForWindowNamed(x, "CloseMe");
+        EXPECT_FALSE(window.empty());
+        if (window.empty() || !x11test::AskToClose(x, window)) return false;
+        question = x11test::WaitForWindowNamed(x, "終了確認");
+        EXPECT_FALSE(question.empty()) << "no quit question appeared";
+        return !question.empty();
+    }
+};
+
 TEST(PlayerEndToEnd, ClosingTheWindowAsksAndNoKeepsTheGameRunning) {
     if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
-    x11test::TempDir dir("close");
-    // A script that only waits: without one the built-in script starts the mini game.
-    x11test::WriteFile(dir.Path() / "game" / "Game.VLD", "$GCP = \"CloseMe\"\r\n$GSS = \"game\\wait.zsn\"\r\n");
-    x11test::WriteFile(dir.Path() / "game" / "wait.zsn", "@CWT 100000\r\n");
-    x11test::XServer x;
-    ASSERT_TRUE(x.Start());
-    x11test::Player player;
-    ASSERT_TRUE(player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, dir.Path(), x,
-                             {{"XDG_RUNTIME_DIR", dir.Path().string()}}));
-    std::string w = x11test::WaitForWindowNamed(x, "CloseMe");
-    ASSERT_FALSE(w.empty());
-    if (!x11test::AskToClose(x, w)) GTEST_SKIP() << "the close helper was not built";
+    ClosingGame game("close");
+    std::string question;
+    if (!game.AskToClose(question)) {
+        if (!HasFailure()) GTEST_SKIP() << "the close helper was not built";
+        return;
+    }
+    auto& x = game.x;
     // The question appears as its own window; Return takes the preselected No.
-    std::string question = x11test::WaitForWindowNamed(x, "終了確認");
-    ASSERT_FALSE(question.empty()) << "no quit question appeared";
     x11test::TapKey(x, question, "Return");
     for (int i = 0; i < 400 && !x11test::WindowTitle(x, question).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(x11test::WindowTitle(x, question), "");
     // The game goes on: its window is still there and Escape still ends it.
-    EXPECT_EQ(x11test::WindowTitle(x, w), "CloseMe");
+    EXPECT_EQ(x11test::WindowTitle(x, game.window), "CloseMe");
     int code = -1;
-    ASSERT_TRUE(x11test::EndWithEscape(x, player, w, &code)) << "the game did not go on after No";
+    ASSERT_TRUE(x11test::EndWithEscape(x, game.player, game.window, &code)) << "the game did not go on after No";
     EXPECT_EQ(code, 0);
 }
 
 TEST(PlayerEndToEnd, ClosingTheWindowAndAnsweringYesEndsTheGame) {
     if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
-    x11test::TempDir dir("close-yes");
-    // A script that only waits: without one the built-in script starts the mini game.
-    x11test::WriteFile(dir.Path() / "game" / "Game.VLD", "$GCP = \"CloseMe\"\r\n$GSS = \"game\\wait.zsn\"\r\n");
-    x11test::WriteFile(dir.Path() / "game" / "wait.zsn", "@CWT 100000\r\n");
-    x11test::XServer x;
-    ASSERT_TRUE(x.Start());
-    x11test::Player player;
-    ASSERT_TRUE(player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, dir.Path(), x,
-                             {{"XDG_RUNTIME_DIR", dir.Path().string()}}));
-    std::string w = x11test::WaitForWindowNamed(x, "CloseMe");
-    ASSERT_FALSE(w.empty());
-    if (!x11test::AskToClose(x, w)) GTEST_SKIP() << "the close helper was not built";
-    std::string question = x11test::WaitForWindowNamed(x, "終了確認");
-    ASSERT_FALSE(question.empty()) << "no quit question appeared";
-    // Yes is the left of the two buttons along the bottom of the box.
-    x11test::WindowInfo box;
-    ASSERT_TRUE(x11test::GetWindowInfo(x, question, box));
-    x11test::Click(x, question, box.width * 63 / 223, box.height - 32);
+    ClosingGame game("close-yes");
+    std::string question;
+    if (!game.AskToClose(question)) {
+        if (!HasFailure()) GTEST_SKIP() << "the close helper was not built";
+        return;
+    }
+    ASSERT_TRUE(x11test::ClickQuestionYes(game.x, question));
     int code = -1;
-    ASSERT_TRUE(player.WaitExit(20000, &code)) << "Yes did not end the game";
+    ASSERT_TRUE(game.player.WaitExit(20000, &code)) << "Yes did not end the game";
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "game.INI"));  // shut down normally
+    EXPECT_TRUE(std::filesystem::exists(game.dir.Path() / "game.INI"));  // shut down normally
 }
 
 }  // namespace

@@ -247,6 +247,13 @@ void Click(const XServer& x, const std::string& window, int cx, int cy, int butt
                 "click", std::to_string(button)});
 }
 
+bool ClickQuestionYes(const XServer& x, const std::string& question) {
+    WindowInfo box;
+    if (!GetWindowInfo(x, question, box)) return false;
+    Click(x, question, box.width * 63 / 223, box.height - 32);
+    return true;
+}
+
 bool AskToClose(const XServer& x, const std::string& window) {
 #ifdef VLD_WM_CLOSE
     return RunTool(x, {VLD_WM_CLOSE, window}) == 0;

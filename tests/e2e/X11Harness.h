@@ -82,6 +82,8 @@ void Click(const XServer& x, const std::string& window, int cx, int cy, int butt
 // Asks the window to close as a window manager's close button would; false
 // when the helper for it was not built.
 bool AskToClose(const XServer& x, const std::string& window);
+// Clicks Yes, the left of the two buttons along the bottom of the quit question's box.
+bool ClickQuestionYes(const XServer& x, const std::string& question);
 // Saves the window's picture as a PNG (ImageMagick's import).
 bool Screenshot(const XServer& x, const std::string& window, const fs::path& png);
 
