@@ -6,10 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/Input.h"
 #include "core/Log.h"
 #include "core/System.h"
 #include "platform/DebugWindow.h"
 #include "platform/ErrorLog.h"
+#include "platform/InputDevice.h"
+#include "platform/Platform.h"
+#include "layer/DirtyTiles.h"
 #include "script/ScriptFile.h"
 
 // As in full screen, errors open no debug window: its line list would
@@ -58,4 +62,26 @@ inline std::string_view FuzzBytes(const uint8_t* data, size_t size) {
 // The bytes read as the definition file of that name.
 inline void FuzzLoadDefinition(ZScriptFile& file, const std::string& name, const uint8_t* data, size_t size) {
     file.LoadFromMemory(name, FuzzBytes(data, size));
+}
+
+// A small screen with its dirty tiles and the engine's input fed from a
+// device on a fake clock, with 20 ms frames; made once, on the first call.
+struct FuzzStage {
+    vld::InputDevice device;
+    vld::FakeClock clock;
+    ZDirtyTiles tiles;
+};
+
+inline FuzzStage& FuzzStageOf(int width, int height) {
+    static FuzzStage* stage = [=] {
+        FuzzSmallScreen(width, height);
+        auto* s = new FuzzStage;
+        s->tiles.SetScreenSize(width, height);
+        g_DirtyTiles = &s->tiles;
+        g_Input = std::make_unique<ZInput>(&s->device, &s->clock);
+        g_System.FrameRate.SetFrameTime(20);
+        g_System.FrameRate.FrameDelta = 20;
+        return s;
+    }();
+    return *stage;
 }

@@ -27,25 +27,18 @@ constexpr size_t kSteer = 16;
 constexpr int kCells = 6;
 constexpr int kFrames = 40;
 
-struct Rig {
-    Rig() {
-        FuzzNoDebugWindow();
+FuzzStage& Rig() {
+    static FuzzStage& stage = [] () -> FuzzStage& {
         InstallLineCompiler();
-        g_System.ScreenWidth = 640;
-        g_System.ScreenHeight = 480;
-        tiles.SetScreenSize(640, 480);
-        g_DirtyTiles = &tiles;
-        g_Input = std::make_unique<ZInput>(&device, &clock);
-    }
-    ZDirtyTiles tiles;
-    vld::InputDevice device;
-    vld::FakeClock clock;
-};
+        return FuzzStageOf(640, 480);
+    }();
+    return stage;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Rig rig;
+    FuzzStage& rig = Rig();
     uint8_t steer[kSteer] = {};
     for (size_t i = 0; i < kSteer && i < size; ++i) steer[i] = data[i];
     const std::string_view bytes =

@@ -13,6 +13,7 @@
 #include "core/Input.h"
 #include "core/ProxyFiles.h"
 #include "core/System.h"
+#include "fuzz/FuzzSetup.h"
 #include "layer/ButtonLayer.h"
 #include "layer/CellControl.h"
 #include "layer/ClickMap.h"
@@ -37,25 +38,17 @@ std::unique_ptr<ZButtonSoundSet> MakeSilence() { return nullptr; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static vld::InputDevice device;
-    static vld::FakeClock clock;
-    static ZDirtyTiles tiles;
     static SmallMeasurer measurer;
+    FuzzStage& stage = FuzzStageOf(160, 120);
+    vld::InputDevice& device = stage.device;
+    vld::FakeClock& clock = stage.clock;
     static const bool host = [] {
-        vld::SetDebugWindowHost({nullptr, [] { return true; }});
-        g_System.ScreenWidth = 160;
-        g_System.ScreenHeight = 120;
-        tiles.SetScreenSize(160, 120);
-        g_DirtyTiles = &tiles;
-        g_Input = std::make_unique<ZInput>(&device, &clock);
-        g_System.FrameRate.SetFrameTime(20);
-        g_System.FrameRate.FrameDelta = 20;
         SetLetterMeasurer(&measurer);
         SetButtonSoundMaker(&MakeSilence);
         return true;
     }();
     (void)host;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string_view bytes = FuzzBytes(data, size);
     const size_t eol = bytes.find('\n');
     const std::string text(bytes.substr(0, eol));
     const int kind = size > 0 ? data[0] % 4 : 0;

@@ -38,18 +38,12 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static vld::InputDevice device;
-    static vld::FakeClock clock;
-    static ZDirtyTiles tiles;
     static SmallMeasurer measurer;
     static ZMessageLog history;
+    FuzzStage& stage = FuzzStageOf(160, 120);
+    vld::InputDevice& device = stage.device;
+    vld::FakeClock& clock = stage.clock;
     static const bool host = [] {
-        FuzzSmallScreen(160, 120);
-        tiles.SetScreenSize(160, 120);
-        g_DirtyTiles = &tiles;
-        g_Input = std::make_unique<ZInput>(&device, &clock);
-        g_System.FrameRate.SetFrameTime(20);
-        g_System.FrameRate.FrameDelta = 20;
         SetLetterMeasurer(&measurer);
         SetTextHistory(&history);
         g_MessageLog = &history;
