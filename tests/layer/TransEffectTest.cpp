@@ -178,8 +178,8 @@ TEST_F(Effects, EachModeDrawsItsPiecesWhereItsFormulaPutsThem) {
         {35, 128, 2, 32, {{0, 7, true}, {0, 6, false}, {0, 15, true}, {1, 23, true}, {0, 22, false}}},
         // Diagonal pieces 4 wide every 8, row y starting at -(y mod 7).
         {36, 128, 24, 8, {{3, 0, true}, {4, 0, false}, {0, 3, true}, {1, 3, false}, {5, 3, true}, {8, 3, true}, {9, 3, false}, {3, 7, true}, {4, 7, false}}},
-        // 8 wide every 16, row y starting at -(y mod 15).
-        {37, 128, 32, 6, {{7, 0, true}, {8, 0, false}, {2, 5, true}, {3, 5, false}, {11, 5, true}, {10, 5, false}, {18, 5, true}, {19, 5, false}, {27, 5, true}, {26, 5, false}}},
+        // 8 wide every 16, row y starting at -(y mod 15): row 17 at -2.
+        {37, 128, 32, 18, {{7, 0, true}, {8, 0, false}, {2, 5, true}, {3, 5, false}, {11, 5, true}, {10, 5, false}, {18, 5, true}, {19, 5, false}, {27, 5, true}, {26, 5, false}, {5, 17, true}, {6, 17, false}, {14, 17, true}, {13, 17, false}}},
         // Matrix A at 16: the two pixels of value 0 and 1 in every 4 x 4 block.
         {38, 16, 8, 8, {{0, 0, true}, {1, 0, true}, {2, 0, false}, {0, 1, false}, {4, 4, true}, {5, 4, true}, {6, 4, false}, {7, 7, false}}},
         // k = 8 at 128 (A rows: 0 1 2 3 / 11 12 13 4 / 10 15 14 5 / 9 8 7 6),
@@ -203,6 +203,8 @@ TEST_F(Effects, EachModeDrawsItsPiecesWhereItsFormulaPutsThem) {
         {50, 64, 48, 32, {{42, 12, true, 42, 23}, {44, 20, true, 44, 31}, {28, 11, false}}},
         {51, 128, 48, 32, {{4, 12, true, 4, 20}, {4, 21, true, 4, 10}, {10, 15, false}}},
         {52, 128, 48, 32, {{39, 10, true, 38, 10}, {9, 21, true, 10, 21}, {6, 16, false}}},
+        // At 64 (L = 60, cos[96] and cos[256]) the cells move in both directions.
+        {52, 64, 48, 32, {{6, 3, true, 7, 0}, {24, 11, true, 24, 10}, {43, 28, true, 42, 31}, {2, 16, false}}},
         // Turning into place: half a turn at 128 (the cell at (2, 22) lands
         // at (46, 10)), a quarter at 192 (the cell at (18, 10) at (30, 10)).
         {53, 128, 48, 32, {{46, 11, true, 2, 23}, {2, 22, true, 46, 10}, {30, 1, false}}},
