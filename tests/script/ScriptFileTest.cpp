@@ -467,7 +467,7 @@ TEST_F(ScriptFileOnDisk, LoadsByNameThroughTheResourceReader) {
     ScopedLogCapture cap;
     Put("long.zsn", Lines({"ok&", std::string(99997, 'y') + "&", std::string(99999, 'x'), "never&"}));
     ZScriptFile g;
-    EXPECT_FALSE(g.Load("long.zsn"));
+    EXPECT_TRUE(g.Load("long.zsn"));  // loaded up to the long line
     EXPECT_EQ(g.LineCount(), 2);
     EXPECT_TRUE(cap.Contains("long.zsn" + JP(" の ") + "3"));
 }
