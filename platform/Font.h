@@ -22,9 +22,10 @@ struct FontSpec {
     bool strikeOut = false;
 };
 
-// Letters are rasterised up to this height (the largest letter size at 4x);
-// larger asks are clamped, so a script's huge size never asks for a huge glyph.
-constexpr int kMaxFontHeight = 2048;
+// Letters are rasterised up to this height (the largest letter size, 1024,
+// at 4x); larger asks are clamped, so a script's huge size never asks for a
+// huge glyph.
+constexpr int kMaxFontHeight = 4096;
 
 // A created font (GDI's HFONT). Cheap to make once the face file is open:
 // every face file is opened once and shared by all fonts on it.

@@ -287,7 +287,6 @@ bool ZScriptFile::_under_Load(const std::string& name, ZLineSource& source, int 
     int blockLine = 0;
     bool blockCut = false;
     bool loneLfReported = false;
-    bool ok = true;
     int lineNo = 0;
     auto flushBlock = [&]() {
         if (block.empty()) return;
@@ -300,14 +299,17 @@ bool ZScriptFile::_under_Load(const std::string& name, ZLineSource& source, int 
         if (rc == 1) break;
         ++lineNo;
         if (rc != 0) {
+            // The file is still loaded: what came before the long line is
+            // kept and used, as the line says.
             LogError("%s", (name + JP(" の ") + std::to_string(lineNo) +
                             JP(" 行目が長すぎるため、ここで読み込みを終えました.")).c_str());
-            ok = false;
             break;
         }
+        // A note for the author only (a lone LF is kept inside the line and
+        // loads as usual), so it must not open the debug window for players.
         if (!loneLfReported && line.find('\n') != std::string::npos) {
             loneLfReported = true;
-            LogError("%s", (name + JP(" の ") + std::to_string(lineNo) +
+            LogWarning("%s", (name + JP(" の ") + std::to_string(lineNo) +
                             JP(" 行目に LF だけの行末があります (行末は CR LF です).")).c_str());
         }
         const char first = line.empty() ? '\0' : line[0];
@@ -341,7 +343,7 @@ bool ZScriptFile::_under_Load(const std::string& name, ZLineSource& source, int 
         m_ExecLine = startLine;
         m_End = m_Lines.empty() || startLine >= LineCount();
     }
-    return ok;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -91,8 +91,10 @@ public:
 
     void Clear();
     // Loads a line file by name (through the built-in and resource files).
-    // startLine -1 leaves the position at 0. False when it cannot be opened or
-    // a line did not fit (logged with the file name and line number).
+    // startLine -1 leaves the position at 0. False only when it cannot be
+    // opened. A line that does not fit ends the reading there (logged with the
+    // file name and line number); the lines before it are loaded and the
+    // result is true, so a definition file with one bad line keeps the rest.
     bool Load(const std::string& name, int startLine = -1);
     // The same from bytes in memory (name as if loaded from it).
     bool LoadFromMemory(const std::string& name, std::string_view bytes, int startLine = -1);

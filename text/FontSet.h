@@ -18,9 +18,12 @@
 struct ZLetterStyle;
 
 // Letter sizes are clamped to this range before any font is made or any
-// surface is sized from them.
+// surface is sized from them. The top is the glyph renderer's work-surface
+// side (ZTextDraw::kMaxWorkSide): a letter that large can never be drawn, as
+// the work surface refuses it, so the cap only keeps 4 x size and the font
+// heights in range; every size below it is drawn at its own size.
 constexpr int32_t kMinLetterSize = 1;
-constexpr int32_t kMaxLetterSize = 480;
+constexpr int32_t kMaxLetterSize = 1024;
 int32_t ClampLetterSize(int32_t size);
 
 // The images of one bitmap font.

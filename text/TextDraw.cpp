@@ -5,7 +5,11 @@
 
 #include "platform/Blit.h"
 #include "platform/ErrorLog.h"
+#include "platform/Font.h"
 #include "text/FontSet.h"
+
+static_assert(kMaxLetterSize == ZTextDraw::kMaxWorkSide, "letters are capped at the work surface's side");
+static_assert(vld::kMaxFontHeight >= 4 * kMaxLetterSize, "the largest letter renders whole at 4x");
 
 namespace {
 

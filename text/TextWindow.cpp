@@ -264,9 +264,14 @@ bool ZTextWindowHooks::SetChoiceButton(ZCellControl& cells, int32_t button, cons
 }
 
 void ZTextWindowHooks::PlayVoice(const std::string& fileName) {
-    // A voice that cannot be prepared plays nothing (Play alone would start
-    // the previous voice again).
-    if (g_VoiceChannel && g_VoiceChannel->Prepare(fileName)) g_VoiceChannel->Play(false);
+    // Play follows Prepare even when the file cannot be loaded: the prepared
+    // (empty) sound replaces the current voice, so the previous voice stops
+    // and the channel names the voice the text asked for. Only a mark without
+    // a name is skipped: Prepare refuses it without preparing anything, and
+    // Play would then start the previous voice again.
+    if (!g_VoiceChannel || fileName.empty()) return;
+    g_VoiceChannel->Prepare(fileName);
+    g_VoiceChannel->Play(false);
 }
 
 void ZTextWindowHooks::StopVoice() {

@@ -85,6 +85,20 @@ TEST_F(GameConfigFixture, GameDefinitionKeys) {
     EXPECT_EQ(config.m_RuleParams, (std::vector<int>{5, 0}));
 }
 
+// One line too long for the line buffer ends the reading there; the keys
+// before it still count and the file is not reported missing.
+TEST_F(GameConfigFixture, AnOverlongLineKeepsTheKeysBeforeIt) {
+    Definition("$GCP = \"Demo\"\r\n#GWS = 800, 600\r\n" + std::string(100000, 'x') +
+               "\r\n$GSS = \"late.zsn\"\r\n");
+    ScopedLogCapture cap;
+    Load();
+    EXPECT_EQ(caption, "Demo");
+    EXPECT_EQ(std::pair(width, height), std::pair(800, 600));
+    EXPECT_EQ(paths.m_StartScript, "");
+    EXPECT_TRUE(cap.Contains(JP(" 行目が長すぎるため、ここで読み込みを終えました.")));
+    EXPECT_FALSE(cap.Contains(JP(" が見つかりません.")));
+}
+
 TEST_F(GameConfigFixture, ScreenSizeAndRuleTransitionErrors) {
     const std::string modeError = JP("【エラー】 定義行#GUD の「画面切替の方法の定義番号」が不正な値です.");
     const std::string ruleError = JP("【エラー】 定義行#GUD行 の「ルール画像のファイル番号」が不正な値です.");

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/ProxyFiles.h"
 #include "core/Serialize.h"
+#include "platform/DebugWindow.h"
 #include "platform/ErrorLog.h"
 #include "script/ScriptFile.h"
 #include "tests/core/DataFileFixture.h"
@@ -199,20 +200,23 @@ TEST(ScriptFile, EmptyFilesDirectoriesAndStartLines) {
     EXPECT_TRUE(missing.m_End);
 }
 
-TEST(ScriptFile, OverlongLinesAndLfOnlyFilesAreReported) {
+TEST(ScriptFile, AnOverlongLineEndsTheReadingButKeepsWhatCameBefore) {
     ScopedLogCapture cap;
     ZScriptFile f;
     const std::string fits(99997, 'a');
     const std::string tooLong(99999, 'b');
-    EXPECT_FALSE(f.LoadFromMemory("long.zsn", Lines({"first&", fits + "&", tooLong, "after&"})));
-    EXPECT_EQ(f.LineCount(), 2);  // what came before stays
-    EXPECT_TRUE(cap.Contains("long.zsn" + JP(" の ") + "3"));
-
-    cap.Clear();
-    ZScriptFile lf;
-    EXPECT_TRUE(lf.LoadFromMemory("lf.zsn", "one\ntwo\n"));
-    EXPECT_EQ(lf.LineCount(), 1);  // a lone LF stays inside the line
-    EXPECT_TRUE(cap.Contains("lf.zsn" + JP(" の ") + "1"));
+    // The file still counts as loaded: the labels, definitions and lines
+    // before the long line are there; nothing after it is.
+    EXPECT_TRUE(f.LoadFromMemory("long.zsn", Lines({":AB", "#NUM = 7", "first&", fits + "&", tooLong, "after&",
+                                                    "#LAT = 1"}), 0));
+    EXPECT_EQ(f.LineCount(), 3);
+    EXPECT_EQ(f.FindLabel(":AB"), 0);
+    int64_t num = 0, late = 0;
+    EXPECT_TRUE(f.GetDefNumber("#NUM", num, 0));
+    EXPECT_EQ(num, 7 * kOne);
+    EXPECT_FALSE(f.GetDefNumber("#LAT", late, 0));
+    EXPECT_FALSE(f.m_End);
+    EXPECT_TRUE(cap.Contains("long.zsn" + JP(" の ") + "5"));
 
     // A message block never grows past its buffer.
     cap.Clear();
@@ -223,6 +227,31 @@ TEST(ScriptFile, OverlongLinesAndLfOnlyFilesAreReported) {
     ASSERT_EQ(big.LineCount(), 1);
     EXPECT_EQ(big.LineText(0).size(), script_line::kMessageBuffer - 1);
     EXPECT_FALSE(cap.Lines().empty());
+}
+
+// A lone LF is only a note for the author: it shows while warnings are on and
+// never opens the debug window by itself.
+TEST(ScriptFile, AnLfOnlyLineEndIsAWarning) {
+    vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
+    for (bool warnings : {false, true}) {
+        SCOPED_TRACE(warnings);
+        CloseDebugWindow();
+        SetLogShowWarning(warnings);
+        ScopedLogCapture cap;
+        ZScriptFile lf;
+        EXPECT_TRUE(lf.LoadFromMemory("lf.zsn", "one\ntwo\n"));
+        EXPECT_EQ(lf.LineCount(), 1);  // a lone LF stays inside the line
+        EXPECT_FALSE(vld::DebugWindowHeld());
+        if (warnings) {
+            ASSERT_EQ(cap.Lines().size(), 1u);
+            EXPECT_EQ(cap.Lines()[0], JP("【警告】 ") + "lf.zsn" + JP(" の ") + "1" +
+                                          JP(" 行目に LF だけの行末があります (行末は CR LF です)."));
+        } else {
+            EXPECT_TRUE(cap.Lines().empty());
+        }
+    }
+    SetLogShowWarning(false);
+    vld::SetDebugWindowKind(vld::DebugWindowKind::Automatic);
 }
 
 TEST(Definition, StoringAndReading) {
@@ -438,7 +467,7 @@ TEST_F(ScriptFileOnDisk, LoadsByNameThroughTheResourceReader) {
     ScopedLogCapture cap;
     Put("long.zsn", Lines({"ok&", std::string(99997, 'y') + "&", std::string(99999, 'x'), "never&"}));
     ZScriptFile g;
-    EXPECT_FALSE(g.Load("long.zsn"));
+    EXPECT_TRUE(g.Load("long.zsn"));  // loaded up to the long line
     EXPECT_EQ(g.LineCount(), 2);
     EXPECT_TRUE(cap.Contains("long.zsn" + JP(" の ") + "3"));
 }

@@ -4,6 +4,7 @@
 
 #include "core/Serialize.h"
 #include "sound/VoiceChannel.h"
+#include "text/TextWindow.h"
 #include "tests/sound/SoundTestFixture.h"
 
 class VoiceChannelTest : public SoundTest {};
@@ -86,6 +87,41 @@ TEST_F(VoiceChannelTest, PlayingAgainReplaysAndAFadeStopsWithTheVolumeBack) {
     EXPECT_TRUE(voice.Prepare("missing.wav"));
     EXPECT_TRUE(voice.Play(false));
     EXPECT_FALSE(voice.IsPlaying());
+}
+
+// A voice mark in a message prepares and then plays its file. A file that
+// cannot be loaded still takes the place of the previous voice, which stops,
+// and the channel (and so a save) names the new one; a mark without a name
+// leaves the channel alone rather than starting the previous voice again.
+TEST_F(VoiceChannelTest, AVoiceMarkReplacesThePreviousVoice) {
+    PutSound("a.wav", 1000);
+    PutSound("b.wav", 1000);
+    struct Case {
+        const char* mark;
+        bool playing;
+        const char* name;
+        bool playingLater;  // 950 ms after the mark: only a voice begun at the mark still plays
+    } cases[] = {
+        {"b.wav", true, "b.wav", true},
+        {"missing.wav", false, "missing.wav", false},
+        {"", true, "a.wav", false},  // the previous voice went on; it was not started again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        ZVoiceChannel voice;
+        g_VoiceChannel = &voice;
+        TextWindowHooks().PlayVoice("a.wav");
+        ASSERT_TRUE(voice.IsPlaying());
+        AdvanceMs(100);
+        TextWindowHooks().PlayVoice(c.mark);
+        g_VoiceChannel = nullptr;
+        EXPECT_EQ(voice.IsPlaying(), c.playing);
+        EXPECT_EQ(voice.m_FileName, c.name);
+        EXPECT_EQ(voice.m_FileNameReady, "");
+        EXPECT_FALSE(voice.IsPrepared());
+        AdvanceMs(950);
+        EXPECT_EQ(voice.IsPlaying(), c.playingLater);
+    }
 }
 
 TEST_F(VoiceChannelTest, ASavedLoopingVoiceRestartsAfterLoading) {

@@ -102,20 +102,67 @@ TEST(TextDraw, WorkSurfacesGrowInStepsOfFifty) {
         for (int x = 0; x < 10; ++x) ASSERT_EQ(target.GetPixel(x, y), 0u);
 }
 
-TEST(TextDraw, HugeLetterSizesAreClamped) {
-    ZTextDraw draw;
-    int32_t w, h;
-    ZLetterStyle huge = Style("A", 0, 100000);
-    huge.m_Quality = 2;
-    draw.Measure(huge, w, h);
-    EXPECT_EQ(std::pair(w, h), std::pair(kMaxLetterSize / 2, kMaxLetterSize));
-    CSurface32 target(w, h);
-    draw.DrawRun(0, 0, huge, target);
-    EXPECT_LE(draw.WorkWidth(), ZTextDraw::kMaxWorkSide);
-    long ink = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) ink += target.GetPixel(x, y) >> 24;
-    EXPECT_GT(ink, 255L * w * h / 10);  // a letter of the full clamped size
+// The rows of a target that hold any ink: first and one past the last.
+std::pair<int, int> InkRows(const CSurface32& target) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < target.Height(); ++y)
+        for (int x = 0; x < target.Width(); ++x)
+            if (target.GetPixel(x, y) >> 24) {
+                if (top < 0) top = y;
+                bottom = y + 1;
+                break;
+            }
+    return {top, bottom};
+}
+
+// Every letter size the work surface can hold is measured and drawn at that
+// size; sizes of 0 or less count as 1; a size past the work surface is
+// measured at its side and refused there (logged, nothing drawn).
+TEST(TextDraw, LetterSizesUpToTheWorkSurface) {
+    Fixture f;
+    struct Case { int size; int measured; bool drawn; } cases[] = {
+        {-5, 1, true}, {0, 1, true}, {480, 480, true}, {481, 481, true}, {600, 600, true},
+        {990, 990, true}, {1024, 1024, false}, {100000, 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        ZTextDraw draw(&f.fonts);
+        ZLetterStyle square = Style("A", 2, c.size);  // the mask font's solid square
+        square.m_Quality = 1;
+        int32_t w, h;
+        draw.Measure(square, w, h);
+        EXPECT_EQ(std::pair(w, h), std::pair(c.measured, c.measured));
+        CErrorLog::Clear();
+        CSurface32 target(w, h);
+        draw.DrawRun(0, 0, square, target);
+        EXPECT_LE(draw.WorkWidth(), ZTextDraw::kMaxWorkSide);
+        if (c.drawn) {
+            // Solid to the last row and column.
+            EXPECT_EQ(target.GetPixel(w - 1, h - 1), kWhitePx);
+            EXPECT_EQ(target.GetPixel(0, 0), kWhitePx);
+        } else {
+            EXPECT_EQ(InkRows(target), std::pair(-1, -1));
+            EXPECT_EQ(CErrorLog::LastMessage().rfind("ZTextDraw::CheckWorkSize ", 0), 0u);
+        }
+    }
+    // A face letter above 480 rendered at 4x keeps the shape it has at 1x:
+    // the font is made at four times the size, not cut short.
+    std::pair<int, int> rows[2];
+    for (int quality : {0, 2}) {
+        ZTextDraw draw;
+        ZLetterStyle big = Style("■", 0, 700);
+        big.m_Quality = quality;
+        int32_t w, h;
+        draw.Measure(big, w, h);
+        ASSERT_EQ(h, 700);
+        CSurface32 target(w, h);
+        draw.DrawRun(0, 0, big, target);
+        rows[quality / 2] = InkRows(target);
+    }
+    ASSERT_GE(rows[0].first, 0);
+    EXPECT_GT(rows[0].second, 480);
+    EXPECT_NEAR(rows[1].first, rows[0].first, 2);
+    EXPECT_NEAR(rows[1].second, rows[0].second, 2);
 }
 
 TEST(TextDraw, GradientBand) {
