@@ -146,48 +146,48 @@ constexpr int kSlotRecords = 4000;
 
 std::string SlotRecord(int round) { return "slot " + std::to_string(round) + ";"; }
 
+void WriteBoth(const std::string& stem, int round) {
+    ZIniFile::Lines lines;
+    for (int i = 0; i < kSettingsLines; ++i) lines.push_back("Game.Key" + std::to_string(i) + "=" + std::to_string(round));
+    ZIniFile::Save(stem + "INI", lines);
+    std::string slot;
+    for (int i = 0; i < kSlotRecords; ++i) slot += SlotRecord(round);
+    vld::WriteFileAtomic(stem + "S03", slot.data(), slot.size());
+}
+
 [[noreturn]] void WriteUntilKilled(const std::string& stem) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
-        ZIniFile::Lines lines;
-        for (int i = 0; i < kSettingsLines; ++i) lines.push_back("Game.Key" + std::to_string(i) + "=" + std::to_string(round));
-        ZIniFile::Save(stem + "INI", lines);
-        std::string slot;
-        for (int i = 0; i < kSlotRecords; ++i) slot += SlotRecord(round);
-        vld::WriteFileAtomic(stem + "S03", slot.data(), slot.size());
-    }
+    for (int round = 1; std::chrono::steady_clock::now() < until; ++round) WriteBoth(stem, round);
     ::_exit(0);
 }
 
-// A file that is there is whole: every record, every line of one round.
+// The files are whole: one record over and over, every line of one round.
 void ExpectSlotWhole(const std::string& stem, int kill) {
-    if (fs::exists(stem + "S03")) {
-        std::vector<uint8_t> bytes;
-        ASSERT_EQ(vld::ReadWholeFile(stem + "S03", bytes), 0);
-        const std::string text(bytes.begin(), bytes.end());
-        const std::string record = text.substr(0, text.find(';') + 1);
-        std::string whole;
-        for (int i = 0; i < kSlotRecords; ++i) whole += record;
-        EXPECT_EQ(text, whole) << "kill " << kill;
-    }
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(vld::ReadWholeFile(stem + "S03", bytes), 0) << "kill " << kill;
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string record = text.substr(0, text.find(';') + 1);
+    std::string whole;
+    for (int i = 0; i < kSlotRecords; ++i) whole += record;
+    EXPECT_EQ(text, whole) << "kill " << kill;
 }
 
 void ExpectWhole(const std::string& stem, int kill) {
     ExpectSlotWhole(stem, kill);
-    if (fs::exists(stem + "INI")) {
-        ZIniFile::Lines lines;
-        ASSERT_TRUE(ZIniFile::Load(stem + "INI", lines)) << "kill " << kill;
-        ASSERT_EQ(lines.size(), static_cast<size_t>(kSettingsLines)) << "kill " << kill;
-        const std::string round = lines[0].substr(lines[0].find('=') + 1);
-        for (int i = 0; i < kSettingsLines; ++i)
-            EXPECT_EQ(lines[static_cast<size_t>(i)], "Game.Key" + std::to_string(i) + "=" + round) << "kill " << kill;
-    }
+    ZIniFile::Lines lines;
+    ASSERT_TRUE(ZIniFile::Load(stem + "INI", lines)) << "kill " << kill;
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kSettingsLines)) << "kill " << kill;
+    const std::string round = lines[0].substr(lines[0].find('=') + 1);
+    for (int i = 0; i < kSettingsLines; ++i)
+        EXPECT_EQ(lines[static_cast<size_t>(i)], "Game.Key" + std::to_string(i) + "=" + round) << "kill " << kill;
 }
 
 TEST_F(AtomicWriteTest, AWriterKilledAtRandomMomentsLeavesWholeFilesAndTheNextStartNoTemporaries) {
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> delayUs(500, 25000);
     const std::string stem = Stem();
+    // Files from an earlier run, which every kill must leave whole.
+    WriteBoth(stem, 0);
     int kills = 0;
     // Both ways of writing: the unnamed temporary file, and the named one
     // that a file system without unnamed files gets.
@@ -210,8 +210,6 @@ TEST_F(AtomicWriteTest, AWriterKilledAtRandomMomentsLeavesWholeFilesAndTheNextSt
         std::printf("%s temporary files: 10 kills left %zu\n", unnamed ? "unnamed" : "named",
                     Temporaries(m_Dir).size() - before);
     }
-    ASSERT_TRUE(fs::exists(stem + "INI"));
-    ASSERT_TRUE(fs::exists(stem + "S03"));
 
     // The next start, with a game whose script ends at once.
     fs::create_directories(m_Dir / "game");
