@@ -4,11 +4,11 @@
 // starts a transition goes on after it.
 #include "blockgame/BlockGame.h"
 #include "core/Input.h"
-#include "core/Log.h"
 #include "core/System.h"
 #include "layer/Layer.h"
 #include "layer/LayerBase.h"
 #include "platform/Encoding.h"
+#include "platform/ErrorLog.h"
 #include "sound/BgmChannel.h"
 #include "sound/SoundEffect.h"
 
@@ -137,9 +137,15 @@ void ZBlockSDKGameObject::StateLoadStage() {
     m_Particles.Setup(L(4), 0, 0, 10, 128);
     if (g_System.SystemMode == 100) CheckDifficulties(m_EasyOffered, m_HardOffered);
     Update();
-    // A stage that did not load has shown its message box; the flow goes on
-    // with what was set up, as a game without a start script expects.
-    if (!loaded) LogErrorText("ZBlockSDKGameObject::LoadStage " + g_System.SystemStr);
+    if (!loaded) {
+        // Without its field the ball can never be lost nor the stage cleared:
+        // end at once as an interrupt does, so the script that started the
+        // game goes on (the message box has named the file).
+        CErrorLog::WriteText("ZBlockSDKGameObject::LoadStage " + g_System.SystemStr);
+        g_System.InnerResult = -1;
+        ResetToIdle();
+        return;
+    }
     if (g_System.SystemMode == 100 && (m_EasyOffered || m_HardOffered)) {
         m_State = &ZBlockSDKGameObject::StateMenu;
         return;

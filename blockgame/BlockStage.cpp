@@ -40,8 +40,10 @@ std::string Quoted(const std::string& text) {
     return out;
 }
 
+// The stage's refusals are told by a message box of their own, so they go to
+// the kit's error log and leave the debug window shut.
 void ErrorBox(const std::string& textCp932) {
-    LogErrorText(textCp932);
+    CErrorLog::WriteText(textCp932);
     vld::ShowMessageOk(textCp932, JP("エラー"));
 }
 
@@ -57,7 +59,9 @@ void AddCgf(int index, const std::string& path) { AddLine(index, "$CGF = \"" + Q
 bool ReadStageDefinition(ZScriptFile& file) {
     const std::string path = StagePath("/Game.vld");
     if (!file.Load(path)) {
-        LogFileNotFound(path);
+        // A mistyped stage folder: the message box for its missing
+        // background follows, so this goes to the kit's error log only.
+        CErrorLog::WriteText(JP("ファイル ") + path + JP(" が見つかりません."));
         return false;
     }
     return true;

@@ -202,3 +202,16 @@ std::string ZGamePaths::SlotFileName(int slot) const {
     std::snprintf(digits, sizeof digits, "S%02d", slot);
     return m_SystemFileStem + digits;
 }
+
+int ZGamePaths::RemoveStaleTemporaries() const {
+    if (m_SystemFileStem.empty()) return 0;
+    const std::size_t slash = m_SystemFileStem.rfind('/');
+    const std::string folder = m_SystemFileStem.substr(0, slash + 1);
+    const std::string stem = m_SystemFileStem.substr(slash + 1);
+    std::vector<std::string> names = {stem + "INI", stem + "SGV", stem + "IPL"};
+    for (int slot = 0; slot <= 99; ++slot) {
+        const std::string path = SlotFileName(slot);
+        names.push_back(path.substr(slash + 1));
+    }
+    return vld::RemoveAtomicWriteTemporaries(folder.empty() ? "./" : folder, names);
+}

@@ -39,6 +39,11 @@ public:
     // is ever written beside the program by accident) or the slot is not 0..99.
     std::string SlotFileName(int slot) const;
 
+    // Removes the temporary files that an earlier run, ended while writing,
+    // left beside the generated files (settings, game variables, read marks,
+    // slots); nothing else in their folder is touched. Returns how many went.
+    int RemoveStaleTemporaries() const;
+
     // Open the help file and the home page with the desktop's opener; false
     // when there is none (or the address is no web address: a game's data may
     // not start local programs through the opener).

@@ -55,6 +55,8 @@ void ZSystem::SystemEarlyInit() {
     GameFolder = Paths.Init(ProgramPath());
     Config.LoadGameFile(Paths, CursorFileName, SystemCaption, ScreenWidth, ScreenHeight);
     Paths.MakeSystemFileNames();
+    // Only one copy runs per game by now, so no other writer owns them.
+    Paths.RemoveStaleTemporaries();
     Config.LoadSettings(Paths.m_SettingsFile);
     FrameRate.Start();
     Random.seed(static_cast<uint32_t>(vld::GetBackend().GetClock().NowMs()));

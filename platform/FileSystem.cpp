@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <random>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -261,6 +263,76 @@ void ForgetDirectoryCache() {
     Cache().clear();
 }
 
+namespace {
+
+std::atomic<bool> g_UnnamedAllowed{true};
+
+constexpr char kTempMarker[] = ".tmp";
+constexpr std::size_t kTempSuffixLength = 6;
+
+bool IsLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Six letters or digits, as mkstemp makes them.
+std::string RandomTempSuffix() {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random(std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32));
+    std::string s;
+    for (std::size_t i = 0; i < kTempSuffixLength; ++i) s += kChars[random() % (sizeof kChars - 1)];
+    return s;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// Linking an open file by its /proc entry needs no privilege; the descriptor
+// form (AT_EMPTY_PATH) is the way left when /proc is not mounted.
+bool LinkOpenFile(int fd, const std::string& to) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno == EEXIST) return false;
+    return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+bool CanLinkUnnamedFiles() {
+    static const bool can = GetFileKind("/proc/self/fd") == FileKind::Directory || ::geteuid() == 0;
+    return can;
+}
+
+}  // namespace
+
+void SetUnnamedTemporariesAllowed(bool allowed) { g_UnnamedAllowed = allowed; }
+
+bool IsAtomicWriteTemporary(const std::string& name, const std::string& targetName) {
+    const std::size_t head = targetName.size() + sizeof kTempMarker - 1;
+    if (targetName.empty() || name.size() != head + kTempSuffixLength) return false;
+    if (name.compare(0, targetName.size(), targetName) != 0 ||
+        name.compare(targetName.size(), sizeof kTempMarker - 1, kTempMarker) != 0)
+        return false;
+    for (std::size_t i = head; i < name.size(); ++i)
+        if (!IsLetterOrDigit(name[i])) return false;
+    return true;
+}
+
+int RemoveAtomicWriteTemporaries(const std::string& folder, const std::vector<std::string>& targetNames) {
+    std::vector<std::string> names;
+    if (folder.empty() || !ListDirectory(folder, names)) return 0;
+    int removed = 0;
+    for (const std::string& name : names) {
+        bool ours = false;
+        for (const std::string& target : targetNames) ours = ours || IsAtomicWriteTemporary(name, target);
+        struct stat st;
+        const std::string path = folder + name;
+        if (ours && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    if (removed > 0) ForgetFolderOf(folder);
+    return removed;
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
 bool AtomicFileWriter::Open(const std::string& path) {
@@ -268,21 +340,27 @@ bool AtomicFileWriter::Open(const std::string& path) {
     m_Failed = false;
     if (path.empty() || path.back() == '/') return false;
     m_Target = path;
-    m_Temp = path + ".tmpXXXXXX";
-    std::vector<char> tmpl(m_Temp.begin(), m_Temp.end());
-    tmpl.push_back('\0');
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        m_Temp.clear();
-        return false;
-    }
-    m_Temp.assign(tmpl.data());
     // Keep the mode of a file being replaced; new files get the usual 0644.
     struct stat st;
     mode_t mode = 0644;
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    int fd = -1;
+    if (g_UnnamedAllowed && CanLinkUnnamedFiles()) {
+        // Not O_EXCL: that would forbid giving the file a name.
+        fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        m_Unnamed = fd >= 0;
+    }
+    if (fd < 0) {
+        // The file system makes no unnamed files: a named one.
+        std::string temp = path + kTempMarker + "XXXXXX";
+        std::vector<char> tmpl(temp.begin(), temp.end());
+        tmpl.push_back('\0');
+        fd = ::mkstemp(tmpl.data());
+        if (fd < 0) return false;
+        m_Temp.assign(tmpl.data());
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
     ::fchmod(fd, mode);
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     m_Fd = fd;
     return true;
 }
@@ -293,22 +371,43 @@ bool AtomicFileWriter::Write(const void* data, std::size_t n) {
     return !m_Failed;
 }
 
+// Gives the complete unnamed file a name: the target's own when there is no
+// target yet, else a temporary name that the rename then puts over the target
+// (a link cannot replace a file).
+bool AtomicFileWriter::LinkUnnamed() {
+    struct stat st;
+    if (::lstat(m_Target.c_str(), &st) != 0 && errno == ENOENT) {
+        if (LinkOpenFile(m_Fd, m_Target)) return true;
+        if (errno != EEXIST) return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = m_Target + kTempMarker + RandomTempSuffix();
+        if (LinkOpenFile(m_Fd, temp)) {
+            m_Temp = temp;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 bool AtomicFileWriter::Commit() {
     if (m_Fd < 0) return false;
     bool ok = !m_Failed && ::fsync(m_Fd) == 0;
+    if (ok && m_Unnamed) ok = LinkUnnamed();
+    m_Unnamed = false;
     if (::close(m_Fd) != 0) ok = false;
     m_Fd = -1;
-    if (ok && ::rename(m_Temp.c_str(), m_Target.c_str()) != 0) ok = false;
+    if (ok && !m_Temp.empty() && ::rename(m_Temp.c_str(), m_Target.c_str()) != 0) ok = false;
     ForgetFolderOf(m_Target);
     if (!ok) {
-        ::unlink(m_Temp.c_str());
+        if (!m_Temp.empty()) ::unlink(m_Temp.c_str());
         m_Temp.clear();
         return false;
     }
     m_Temp.clear();
-    // Make the rename itself durable.
-    std::string dir = m_Target.substr(0, m_Target.find_last_of('/') + 1);
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Make the new name durable.
+    int dfd = ::open(FolderOf(m_Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -318,9 +417,10 @@ bool AtomicFileWriter::Commit() {
 
 void AtomicFileWriter::Abort() {
     if (m_Fd >= 0) {
-        ::close(m_Fd);
+        ::close(m_Fd);  // an unnamed file goes with its last descriptor
         m_Fd = -1;
     }
+    m_Unnamed = false;
     if (!m_Temp.empty()) {
         ::unlink(m_Temp.c_str());
         m_Temp.clear();

@@ -57,8 +57,13 @@ std::string ResolveNameParts(const std::string& baseDir, const std::vector<std::
 void ForgetDirectoryCache();
 
 // Writes a file through a temporary file in the same folder: written, flushed,
-// synced and renamed over the target only when every step succeeded, so a
-// failed write leaves the previous file as it was.
+// synced and put in place of the target only when every step succeeded, so a
+// failed write leaves the previous file as it was. Where the file system can
+// make unnamed files (O_TMPFILE) the data goes into one that gets a name only
+// once complete, so a process killed while writing leaves nothing behind; the
+// name it then takes until it is renamed over the target, and the named
+// temporary file used elsewhere, is the target's name + ".tmp" + six letters
+// or digits (see IsAtomicWriteTemporary).
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
@@ -72,11 +77,24 @@ public:
     void Abort();
 
 private:
+    bool LinkUnnamed();
+
     int m_Fd = -1;
     bool m_Failed = false;
+    bool m_Unnamed = false;  // m_Fd is an O_TMPFILE file not yet linked
     std::string m_Target;
-    std::string m_Temp;
+    std::string m_Temp;  // the named temporary file, once there is one
 };
+// For tests: whether writers may use unnamed temporary files (on by default);
+// off, every writer takes the named temporary file.
+void SetUnnamedTemporariesAllowed(bool allowed);
+// Whether `name` (a file name, no folder) is one the atomic writer gives its
+// temporary file for a target named `targetName`.
+bool IsAtomicWriteTemporary(const std::string& name, const std::string& targetName);
+// Removes the regular files in `folder` (ending in '/') that are the atomic
+// writer's temporary files for any of `targetNames`, left by a process that
+// ended while writing. Nothing else is touched. Returns how many went.
+int RemoveAtomicWriteTemporaries(const std::string& folder, const std::vector<std::string>& targetNames);
 // 0 ok, 1 cannot create, 2 a write failed, 3 sync/close/rename failed.
 int WriteFileAtomic(const std::string& path, const void* data, std::size_t n);
 // Appends to a file (created when missing; emptied first when truncateFirst);

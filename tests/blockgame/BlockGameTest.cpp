@@ -13,6 +13,9 @@
 #include "core/Input.h"
 #include "core/ProxyFiles.h"
 #include "layer/Layer.h"
+#include "platform/DebugWindow.h"
+#include "platform/Dialog.h"
+#include "platform/ErrorLog.h"
 #include "platform/InputDevice.h"
 #include "script/Compiler.h"
 #include "tests/layer/LayerBaseFixture.h"
@@ -154,6 +157,66 @@ TEST_F(BlockGameTest, BadStagesAreRefused) {
     TearDown();
     SetUp();
     EXPECT_FALSE(Load(false));
+}
+
+TEST_F(BlockGameTest, AStageThatDoesNotLoadEndsTheGameAtOnceWithMinusOne) {
+    // Each way a stage folder can fail: the message box it shows (none for a
+    // short #UBS line, which only the kit's error log hears of).
+    struct Case { const char* name; const char* folder; const char* file; std::string bytes; const char* box; };
+    const Case cases[] = {
+        {"no background", "stage", "stage/Back.jpg", "", "背景ＣＧ（Back.jpg）がありません."},
+        {"mistyped folder", "stgae", nullptr, "", "背景ＣＧ（Back.jpg）がありません."},
+        {"blocks of the wrong size", "stage", "stage/Block.zga", Zga(20, 20, [](int, int) { return 0xFFFFFFFFu; }),
+         "ブロックＣＧ（Block.zga）と背景ＣＧ（Back.jpg）は同じ大きさでなくてはなりません."},
+        {"second stage's blocks of the wrong size", "stage", "stage/Block2.zga",
+         Zga(20, 20, [](int, int) { return 0xFFFFFFFFu; }),
+         "ブロックＣＧ（Block2.zga）と背景ＣＧ（Back.jpg）は同じ大きさでなくてはなりません."},
+        {"background no multiple of the block", "stage", "stage/Back.jpg",
+         layertest::Bmp(45, 20, [](int, int) { return 0u; }),
+         "背景ＣＧ（Back.jpg）の横幅はブロックの横幅（標準では20pixel）の整数倍でなくてはなりません."},
+        {"no blocks", "stage", "stage/Block.zga", "", "ブロックＣＧ（Block.zga）がありません."},
+        {"no racket", "stage", "stage/Racket.zga", "", "ラケット画像（Racket.zga）がありません."},
+        {"no ball", "stage", "stage/Ball.zga", "", "ボール画像１（Ball.zga）がありません."},
+        {"through ball of another size", "stage", "stage/Ball2.zga", Zga(5, 4, [](int, int) { return 0xFFFFFFFFu; }),
+         "ボール画像（Ball.zga）と貫通弾の時のボール画像（Ball2.zga）は同じ大きさでなくてはなりません."},
+        {"short #UBS line", "stage", "stage/Game.vld", Lines({"#UBS = 10"}), nullptr},
+    };
+    for (int mode : {100, 111}) {
+        for (const Case& c : cases) {
+            TearDown();
+            SetUp();
+            CloseDebugWindow();
+            if (c.file && c.bytes.empty()) std::filesystem::remove(m_Dir + c.file);
+            else if (c.file) Put(c.file, c.bytes);
+            vld::ForgetDirectoryCache();
+            std::vector<std::string> boxes;
+            vld::DialogRunner previous = vld::SetDialogRunner([&](vld::DialogTemplate& dlg, vld::DialogProc&) {
+                boxes.push_back(dlg.captionCp932 + "|" + dlg.controls.at(0).textCp932);
+                return 1;
+            });
+            CErrorLog::Clear();
+            g_System.SystemMode = mode;
+            g_System.SystemStr = c.folder;
+            g_System.InnerResult = 42;
+            // Dispatch, new game, and the stage load that ends it.
+            for (int frame = 1; frame <= 3; ++frame) {
+                EXPECT_NE(g_System.SystemMode, 0) << c.name << " frame " << frame;
+                Frame();
+            }
+            vld::SetDialogRunner(previous);
+            EXPECT_EQ(g_System.SystemMode, 0) << c.name << " mode " << mode;
+            EXPECT_EQ(g_System.InnerResult, -1) << c.name;
+            EXPECT_EQ(g_System.SystemStr, "") << c.name;
+            EXPECT_EQ(m_Game->m_State, &ZBlockSDKGameObject::StateDispatch) << c.name;
+            if (c.box) {
+                EXPECT_EQ(boxes, std::vector<std::string>{JP("エラー") + "|" + vld::Utf8ToCp932(c.box)}) << c.name;
+            } else {
+                EXPECT_TRUE(boxes.empty()) << c.name;
+            }
+            EXPECT_NE(CErrorLog::LastMessage().find("ZBlockSDKGameObject::LoadStage"), std::string::npos) << c.name;
+            EXPECT_FALSE(vld::DebugWindowHeld()) << c.name;
+        }
+    }
 }
 
 TEST_F(BlockGameTest, ModesThatPlayNothingEndWithTheirResults) {

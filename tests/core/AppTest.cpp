@@ -160,6 +160,10 @@ TEST_F(AppTest, HeldEscapeEndsAtOnceWithoutAQuestion) {
 }
 
 TEST_F(AppTest, RunsAtExactlyFiftyFramesPerSecond) {
+    // A start script that only waits: the built-in one starts the mini game,
+    // which ends at once without a stage, and so does its script.
+    WriteGameDefinition("$GSS = \"game\\wait.zsn\"\r\n");
+    WriteFile(m_Dir / "game" / "wait.zsn", "@CWT 100000\r\n");
     int64_t start = 0;
     script[1] = [&] { start = hb->Fake().NowMs(); };
     script[101] = [&] {

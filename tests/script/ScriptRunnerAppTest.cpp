@@ -15,10 +15,12 @@
 #include "core/Log.h"
 #include "core/System.h"
 #include "platform/DebugWindow.h"
+#include "platform/Dialog.h"
 #include "platform/Encoding.h"
 #include "platform/Headless.h"
 #include "script/ScriptRunner.h"
 #include "tests/core/HeadlessPlayer.h"
+#include "tests/layer/LayerBasePictures.h"
 
 namespace {
 
@@ -81,8 +83,14 @@ TEST_F(ScriptAppTest, TheDemoShowsTwoPagesCountsDownInItsCaptionAndEnds) {
 }
 
 TEST_F(ScriptAppTest, WithoutAStartScriptTheBuiltInDefaultHandsOverToTheMiniGame) {
+    // A stage in the game folder: the mini game plays and holds the script.
     fs::create_directories(m_Dir / "game");
     std::ofstream(m_Dir / "game" / "Game.VLD", std::ios::binary) << "#GWS = 320, 240\r\n";
+    auto white = [](int, int) { return 0xFFFFFFFFu; };
+    std::ofstream(m_Dir / "game" / "Back.jpg", std::ios::binary) << layertest::Bmp(40, 20, white);
+    std::ofstream(m_Dir / "game" / "Block.zga", std::ios::binary) << layertest::Zga(40, 20, white);
+    std::ofstream(m_Dir / "game" / "Racket.zga", std::ios::binary) << layertest::Zga(10, 4, white);
+    std::ofstream(m_Dir / "game" / "Ball.zga", std::ios::binary) << layertest::Zga(4, 4, white);
     int mode = -1;
     std::string file;
     Run(m_Dir / "game", {{10, [&] {
@@ -92,6 +100,28 @@ TEST_F(ScriptAppTest, WithoutAStartScriptTheBuiltInDefaultHandsOverToTheMiniGame
     EXPECT_TRUE(escaped);  // the mini game's mode keeps the script from running on
     EXPECT_EQ(mode, 100);
     EXPECT_EQ(file, ":Default.zsn");
+}
+
+TEST_F(ScriptAppTest, WithoutAStartScriptOrAStageTheDefaultScriptEndsAfterTheMessageBox) {
+    // The mini game cannot load its stage: after the message box it hands
+    // back to the built-in script at once, whose end ends the player.
+    fs::create_directories(m_Dir / "game");
+    std::ofstream(m_Dir / "game" / "Game.VLD", std::ios::binary) << "#GWS = 320, 240\r\n";
+    std::vector<std::string> boxes;
+    vld::SetDialogRunner([&](vld::DialogTemplate& dlg, vld::DialogProc&) {
+        boxes.push_back(dlg.controls.at(0).textCp932);
+        return 1;
+    });
+    bool debugWindow = false;
+    std::map<int, std::function<void()>> at;
+    for (int pump = 1; pump < 100; ++pump) at[pump] = [&] { debugWindow = debugWindow || vld::DebugWindowHeld(); };
+    Run(m_Dir / "game", at);
+    vld::SetDialogRunner(nullptr);
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(boxes, std::vector<std::string>{vld::Utf8ToCp932("背景ＣＧ（Back.jpg）がありません.")});
+    EXPECT_EQ(g_System.InnerResult, -1);
+    EXPECT_FALSE(debugWindow);
+    EXPECT_EQ(g_ScriptRunner, nullptr);
 }
 
 }  // namespace

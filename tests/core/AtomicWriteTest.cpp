@@ -1,0 +1,228 @@
+// The player's writes cut short: a writing process killed at random moments
+// leaves every file whole, and the next start removes whatever temporary file
+// it left beside them, and nothing else.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/GamePaths.h"
+#include "core/IniFile.h"
+#include "platform/FileSystem.h"
+#include "tests/core/HeadlessPlayer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    vld::ListDirectory(dir.string() + "/", names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Temporaries(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const std::string& n : Names(dir))
+        if (n.find(".tmp") != std::string::npos) out.push_back(n);
+    return out;
+}
+
+void Touch(const fs::path& p) { std::ofstream(p, std::ios::binary) << "x"; }
+
+// Whether the folder's file system makes unnamed files.
+bool MakesUnnamedFiles(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+class AtomicWriteTest : public HeadlessPlayerTest {
+protected:
+    void SetUp() override { EnterTempFolder("vld-atomic"); }
+    void TearDown() override {
+        vld::SetUnnamedTemporariesAllowed(true);
+        ShutDownPlayer();
+    }
+    std::string Stem() const { return m_Dir.string() + "/game."; }
+};
+
+TEST(AtomicWriteNames, OnlyTheWritersOwnPatternCounts) {
+    struct Case { const char* name; const char* target; bool ours; } cases[] = {
+        {"game.INI.tmpAbC123", "game.INI", true},
+        {"game.INI.tmp0zZ9aQ", "game.INI", true},
+        {"game.INI.tmpAbC12", "game.INI", false},    // five letters
+        {"game.INI.tmpAbC1234", "game.INI", false},  // seven
+        {"game.INI.tmpAb-123", "game.INI", false},
+        {"game.INI.tmpAb.123", "game.INI", false},
+        {"game.ini.tmpAbC123", "game.INI", false},   // another spelling is another file
+        {"game.INI.TMPAbC123", "game.INI", false},
+        {"game.INI.bakAbC123", "game.INI", false},
+        {"game.INI", "game.INI", false},
+        {"xgame.INI.tmpAbC123", "game.INI", false},
+        {".tmpAbC123", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vld::IsAtomicWriteTemporary(c.name, c.target), c.ours) << c.name;
+}
+
+TEST_F(AtomicWriteTest, StartUpCleanupRemovesOnlyStaleTemporariesOfGeneratedFiles) {
+    const std::vector<std::string> stale = {"game.INI.tmpAbC123", "game.SGV.tmp0zZ9aa", "game.IPL.tmpqwerty",
+                                            "game.S00.tmpxxxxxx", "game.S99.tmp123456"};
+    const std::vector<std::string> kept = {
+        "game.INI", "game.SGV", "game.S00", "game.INI.tmpAbC12", "game.INI.tmpAbC1234", "game.INI.tmpAb-123",
+        "game.ini.tmpAbC123", "other.INI.tmpAbC123", "game.S100.tmpabcdef", "game.S5.tmpabcdef",
+        "game.TXT.tmpabcdef", "game.INI.bakabcdef", "notes.txt"};
+    for (const auto& n : stale) Touch(m_Dir / n);
+    for (const auto& n : kept) Touch(m_Dir / n);
+    // Same names that are no plain files, or in another folder, stay too.
+    fs::create_directories(m_Dir / "game.SGV.tmpfolder");
+    fs::create_symlink(m_Dir / "notes.txt", m_Dir / "game.S01.tmplinked");
+    fs::create_directories(m_Dir / "sub");
+    Touch(m_Dir / "sub" / "game.INI.tmpAbC123");
+
+    ZGamePaths paths;
+    paths.m_SystemFileStem = Stem();
+    EXPECT_EQ(paths.RemoveStaleTemporaries(), static_cast<int>(stale.size()));
+    std::vector<std::string> expected = kept;
+    expected.push_back("game.SGV.tmpfolder");
+    expected.push_back("game.S01.tmplinked");
+    expected.push_back("sub");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(m_Dir), expected);
+    EXPECT_TRUE(fs::exists(m_Dir / "sub" / "game.INI.tmpAbC123"));
+    // No usable folder: nothing to clean.
+    paths.m_SystemFileStem.clear();
+    EXPECT_EQ(paths.RemoveStaleTemporaries(), 0);
+}
+
+TEST_F(AtomicWriteTest, AnUnnamedTemporaryIsInvisibleUntilCommittedAndKeepsTheMode) {
+    if (!MakesUnnamedFiles(m_Dir)) GTEST_SKIP() << "the file system makes no unnamed files";
+    const std::string target = (m_Dir / "game.INI").string();
+    for (bool exists : {false, true}) {
+        vld::AtomicFileWriter w;
+        ASSERT_TRUE(w.Open(target));
+        ASSERT_TRUE(w.Write("a=1\r\n", 5));
+        // Neither a temporary name nor the target while the data is written.
+        EXPECT_EQ(Names(m_Dir), exists ? std::vector<std::string>{"game.INI"} : std::vector<std::string>{});
+        ASSERT_TRUE(w.Commit());
+        EXPECT_EQ(Names(m_Dir), std::vector<std::string>{"game.INI"});
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(vld::ReadWholeFile(target, bytes), 0);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "a=1\r\n");
+        if (!exists) fs::permissions(target, fs::perms(0600));
+        else EXPECT_EQ(fs::status(target).permissions(), fs::perms(0600));
+    }
+    // A writer dropped uncommitted leaves nothing and the old file as it was.
+    {
+        vld::AtomicFileWriter w;
+        ASSERT_TRUE(w.Open(target));
+        ASSERT_TRUE(w.Write("b=2\r\n", 5));
+    }
+    EXPECT_EQ(Names(m_Dir), std::vector<std::string>{"game.INI"});
+    std::string value;
+    EXPECT_TRUE(ZIniFile::GetString(target, "a", value));
+    EXPECT_EQ(value, "1");
+}
+
+// What the writing child keeps rewriting: the settings file (every line
+// carrying the same round number) and a slot file of one repeated record.
+constexpr int kSettingsLines = 400;
+constexpr int kSlotRecords = 4000;
+
+std::string SlotRecord(int round) { return "slot " + std::to_string(round) + ";"; }
+
+void WriteBoth(const std::string& stem, int round) {
+    ZIniFile::Lines lines;
+    for (int i = 0; i < kSettingsLines; ++i) lines.push_back("Game.Key" + std::to_string(i) + "=" + std::to_string(round));
+    ZIniFile::Save(stem + "INI", lines);
+    std::string slot;
+    for (int i = 0; i < kSlotRecords; ++i) slot += SlotRecord(round);
+    vld::WriteFileAtomic(stem + "S03", slot.data(), slot.size());
+}
+
+[[noreturn]] void WriteUntilKilled(const std::string& stem) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int round = 1; std::chrono::steady_clock::now() < until; ++round) WriteBoth(stem, round);
+    ::_exit(0);
+}
+
+// The files are whole: one record over and over, every line of one round.
+void ExpectSlotWhole(const std::string& stem, int kill) {
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(vld::ReadWholeFile(stem + "S03", bytes), 0) << "kill " << kill;
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string record = text.substr(0, text.find(';') + 1);
+    std::string whole;
+    for (int i = 0; i < kSlotRecords; ++i) whole += record;
+    EXPECT_EQ(text, whole) << "kill " << kill;
+}
+
+void ExpectWhole(const std::string& stem, int kill) {
+    ExpectSlotWhole(stem, kill);
+    ZIniFile::Lines lines;
+    ASSERT_TRUE(ZIniFile::Load(stem + "INI", lines)) << "kill " << kill;
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kSettingsLines)) << "kill " << kill;
+    const std::string round = lines[0].substr(lines[0].find('=') + 1);
+    for (int i = 0; i < kSettingsLines; ++i)
+        EXPECT_EQ(lines[static_cast<size_t>(i)], "Game.Key" + std::to_string(i) + "=" + round) << "kill " << kill;
+}
+
+TEST_F(AtomicWriteTest, AWriterKilledAtRandomMomentsLeavesWholeFilesAndTheNextStartNoTemporaries) {
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delayUs(500, 25000);
+    const std::string stem = Stem();
+    // Files from an earlier run, which every kill must leave whole.
+    WriteBoth(stem, 0);
+    int kills = 0;
+    // Both ways of writing: the unnamed temporary file, and the named one
+    // that a file system without unnamed files gets.
+    for (bool unnamed : {true, false}) {
+        const size_t before = Temporaries(m_Dir).size();
+        for (int i = 0; i < 10; ++i, ++kills) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                vld::SetUnnamedTemporariesAllowed(unnamed);
+                WriteUntilKilled(stem);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+            ASSERT_EQ(::kill(child, SIGKILL), 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed";
+            ExpectWhole(stem, kills);
+        }
+        std::printf("%s temporary files: 10 kills left %zu\n", unnamed ? "unnamed" : "named",
+                    Temporaries(m_Dir).size() - before);
+    }
+
+    // The next start, with a game whose script ends at once.
+    fs::create_directories(m_Dir / "game");
+    std::ofstream(m_Dir / "game" / "Game.VLD", std::ios::binary) << "$GSS = \"game\\end.zsn\"\r\n";
+    std::ofstream(m_Dir / "game" / "end.zsn", std::ios::binary) << "@CED\r\n";
+    InstallBackend();
+    InitCommandLine(m_Dir / "game");
+    RunPlayer();
+    EXPECT_EQ(Temporaries(m_Dir), std::vector<std::string>{});
+    // The player has added its own settings to the file it found.
+    std::string value;
+    EXPECT_TRUE(ZIniFile::GetString(stem + "INI", "Game.Key" + std::to_string(kSettingsLines - 1), value));
+    ExpectSlotWhole(stem, kills);
+}
+
+}  // namespace
