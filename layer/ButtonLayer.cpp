@@ -66,7 +66,9 @@ int ZZbtFile::LoadButtonDefinition(ZScriptFile& file, ZButtonDefList& buttons, s
     file.SelectDefinition("#BMG");
     for (;;) {
         int64_t pair[2];
-        if (file.ReadDefNumbers(pair, 2) != 0) break;  // a short pair was reported by the reader
+        const int result = file.ReadDefNumbers(pair, 2);
+        if (result < 0) return 1;  // a pair cut short ends the reading like any other error
+        if (result > 0) break;
         const int index = ZButtonDefList::FindButton(buttons, IntOf(pair[0]));
         if (index < 0) {
             LogErrorText(JP("定義行#BMG の「ボタン番号」が不正な値です."));

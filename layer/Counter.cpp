@@ -188,7 +188,7 @@ void ZZctFile::DrawCounter(ZCounter& counter) {
     for (const char c : text) {
         static constexpr char kChars[] = "+=- .,";
         if (c >= '0' && c <= '9') {
-            row.push_back(f.m_DigitBase < 0 ? -1 : f.m_DigitBase + (c - '0'));
+            row.push_back(f.m_DigitBase + (c - '0'));  // without #NMD the base is -1: digit 0 shows nothing
         } else if (const char* at = c ? std::char_traits<char>::find(kChars, 6, c) : nullptr) {
             row.push_back(f.m_CharAnime[at - kChars]);
         } else {

@@ -42,7 +42,16 @@ void ZLayer::DestroyCurrent() { _under_Delete(m_Current, *m_CurrentCells); }
 
 void ZLayer::LoadReady(const std::string& fileName) {
     const int kind = KindFromExtension(fileName);
-    if (kind == kKindNone) return;  // logged; the layer keeps what it has
+    if (kind == kKindNone) {
+        // Logged. Nothing is made for it, but the load still counts: the next
+        // apply empties the layer. A content loaded earlier and still pending
+        // stays and is what that apply shows; it is not read again from a file
+        // of another kind.
+        m_ReadyKind = kKindNone;
+        m_ReadyFileName = fileName;
+        m_LastLoaded = m_Ready;
+        return;
+    }
     if ((kind == kKindImage || kind == kKindMessage) && fileName == m_CurrentFileName) {
         // Already shown: nothing is loaded, and what is still pending would
         // otherwise replace the picture at the next apply.

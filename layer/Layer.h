@@ -23,8 +23,10 @@ public:
     // Prepares a content in the ready slot. A picture or message window whose
     // name is the current one (same bytes) loads nothing: the ready slot is
     // emptied, nothing is pending and the script addresses what is shown.
-    // Dialogs, the save screen, unknown extensions and kinds without a class
-    // log an error and leave the layer alone.
+    // An unknown extension logs an error and makes nothing, but is pending:
+    // the next apply empties the layer (or shows a content loaded earlier and
+    // not applied yet). Dialogs, the save screen and kinds
+    // without a class log an error and leave the layer alone.
     void LoadReady(const std::string& fileName);
     // Loads buttons, a dialog or the save screen straight into the current
     // slot (again, even when it is current); other kinds log an error.

@@ -182,8 +182,9 @@ void ZZsvFile::OpenScreen(int r) {
     }
     const int latest = FindLatestSlot();
     g_System.Config.m_SaveLatest = latest;
-    // A remembered slot beyond this layout's pages opens the first page.
-    const bool onPages = latest > 0 && latest <= TotalSlots();
+    // A remembered slot beyond this layout's pages, or on a page that cannot
+    // be opened, opens the first page.
+    const bool onPages = latest > 0 && latest <= TotalSlots() && PageOpens((latest - 1) / PerPage());
     m_Page = onPages ? (latest - 1) / PerPage() : 0;
     LoadPage(m_Page);
     ShowButtons();
@@ -285,7 +286,7 @@ void ZZsvFile::LoadPage(int p) {
     if (!m_CellControl || m_TitleCg < 0) return;
     const int P = PerPage();
     const int first = p * P + 1;
-    if (p < 0 || first + P >= 100) {
+    if (!PageOpens(p)) {
         CErrorLog::WriteText(JP("Err. ZZsvFile::LoadPage() セーブ・ファイル数が100以上"));
         return;
     }
@@ -397,7 +398,11 @@ void ZZsvFile::Update() {
             Close();
         } else if (decided < 200) {
             const int changed = c.ButtonState().m_Changed;
-            if (changed > 0 && changed != 100 + m_Page && changed - 100 < m_Def.m_PageCount) LoadPage(changed - 100);
+            if (changed > 0 && changed != 100 + m_Page && changed - 100 < m_Def.m_PageCount) {
+                LoadPage(changed - 100);
+                // A refused page leaves the shown page's button lit.
+                if (m_Page != changed - 100) c.SetButtonOn(100 + m_Page, true);
+            }
         } else if (decided < 200 + PerPage()) {
             m_ChosenSlot = PerPage() * m_Page + decided - 199;
             if (ZSaveSlots::SlotFileExists(m_ChosenSlot)) {

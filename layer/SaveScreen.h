@@ -71,6 +71,8 @@ public:
 private:
     int PerPage() const { return m_Def.m_SlotsPerPage; }
     int TotalSlots() const { return m_Def.m_SlotsPerPage * m_Def.m_PageCount; }
+    // A page opens while its last slot stays below 99 (the files end at S98).
+    bool PageOpens(int p) const { return p >= 0 && int64_t{p} * PerPage() + 1 + PerPage() < 100; }
     void ClearScreen();
     void ShowButtons();
     void PutSlotButtons();

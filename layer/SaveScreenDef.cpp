@@ -113,10 +113,10 @@ bool ReadAll(ZScriptFile& file, ZZsvDefinition& d, int screenWidth, int screenHe
         d.m_Columns = Count(v[4], ZZsvDefinition::kMaxSlots);
         d.m_Rows = Count(v[5], ZZsvDefinition::kMaxSlots);
         d.m_ColumnMajor = v[6] != 0;
-        // Every slot file of every page must be one of S01..S98.
+        // A page of more slots than the files S01..S98 hold could never be
+        // opened (and each slot costs 101 cells and 81 images).
         const int64_t perPage = int64_t{d.m_Columns} * d.m_Rows;
-        if (perPage > ZZsvDefinition::kMaxSlots ||
-            perPage * std::max(d.m_PageCount, 1) > ZZsvDefinition::kMaxSlots) {
+        if (perPage > ZZsvDefinition::kMaxSlots) {
             d.m_Columns = d.m_Rows = 0;
             return k.Fail("#SVL");
         }

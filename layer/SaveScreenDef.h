@@ -24,7 +24,9 @@ struct ZZsvConfirm {
 };
 
 struct ZZsvDefinition {
-    // Slots in all (pages x slots per page) stay below 99: the files are S01..S98.
+    // At most 98 slots on a page: the slot files are S01..S98, and a page
+    // whose last slot would be 99 or more is refused when it is opened. The
+    // pages together may name more slots; their later pages are refused then.
     static constexpr int kMaxSlots = 98;
 
     std::array<std::string, 4> m_TitleFiles;

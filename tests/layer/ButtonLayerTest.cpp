@@ -16,6 +16,7 @@
 #include "layer/CellControl.h"
 #include "layer/Layer.h"
 #include "platform/Encoding.h"
+#include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 #include "script/Compiler.h"
 #include "tests/layer/ButtonInputUtil.h"
@@ -97,6 +98,7 @@ TEST_F(ButtonLayerTest, AnErrorEndsTheReadingButWhatWasReadStays) {
         std::vector<int> buttons;  // button numbers, in cell order
         int cells;
         bool firstIsCheck;
+        int unreadPicture = -1;  // a picture cell whose #BBP entry comes after the error
     };
     const std::vector<Case> cases = {
         {{"#BFC = 3, 4, 3, 5", "#BMS = 3"}, "同じ値 3 のボタン番号", {3, 4}, 2, false},
@@ -106,12 +108,17 @@ TEST_F(ButtonLayerTest, AnErrorEndsTheReadingButWhatWasReadStays) {
         {{"#BFC = 1, -1", "#BBP = 0, 5, 0, 0"}, "ボタンの描画番号を指定", {1}, 2, false},
         {{"#BFC = 1, -1", "#BBP = 2, 5, 0, 0"}, "#BBP の「描画番号」が不正", {1}, 2, false},
         {{"#BFC = 1, -1", "#BBP = -1, 5, 0, 0"}, "#BBP の「描画番号」が不正", {1}, 2, false},
+        // A pair cut short (reported by the line reader to the kit's log) ends the reading too.
+        {{"#BFC = 1, 2, -1", "#BMG = 2, 4, 1", "#BBP = 2, 5, 0, 0"}, "#BMG の引数の個数が不正", {1, 2}, 3, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.front());
         ScopedLogCapture log;
+        CErrorLog::Clear();
         Load(c.lines);
-        EXPECT_TRUE(log.Contains(vld::Utf8ToCp932(c.message)));
+        const std::string message = vld::Utf8ToCp932(c.message);
+        EXPECT_TRUE(log.Contains(message) || CErrorLog::LastMessage().find(message) != std::string::npos);
+        if (c.unreadPicture >= 0) EXPECT_EQ(Cells().GetAnimeId(c.unreadPicture), -1);
         EXPECT_EQ(Cells().CellCount(), c.cells);
         EXPECT_EQ(Cells().CountButtons(), static_cast<int>(c.buttons.size()));
         for (size_t i = 0; i < c.buttons.size(); ++i) EXPECT_EQ(Cells().FindButton(c.buttons[i]), static_cast<int>(i));

@@ -103,6 +103,18 @@ TEST_F(CounterTest, NumberedCounterNeedsAFormatThenDrawsShowsAndHides) {
     EXPECT_EQ(m_Layer.Numbered()[0].m_X, 35);
 }
 
+TEST_F(CounterTest, WithoutDigitAnimationsTheBaseIsMinusOne) {
+    // No #NMD: digit k plays animation k - 1, so a 0 shows nothing and its cell is stopped.
+    Load({"$NMF = \"X3 D0 M\""});
+    m_Layer.SetCounterFormat(1, 0);
+    m_Layer.MoveCounter(1, 30, 40);
+    m_Layer.SetCounterValue(1, 105 * kOne);
+    m_Layer.ShowCounter(1);
+    EXPECT_EQ(Row(0, 4), (std::vector<Played>{{0, 30, 40}, {-1, 0, 0}, {4, 30, 40}, {-1, 0, 0}}));
+    m_Layer.SetCounterValue(1, 92 * kOne);
+    EXPECT_EQ(Row(0, 3), (std::vector<Played>{{8, 30, 40}, {1, 30, 40}, {-1, 0, 0}}));
+}
+
 TEST_F(CounterTest, ConditionsChooseTheFormatAndAnchorsPlaceTheRow) {
     Load({"$NMF = \"X3 D0\", \"X3 D0 P\"",
           // Format 0: step (10, 5), centred; format 1: step 10, right-bottom, prefix 50, suffix 51.

@@ -218,7 +218,7 @@ TEST_F(LayerSlots, DialogsLoadIntoTheCurrentSlotAndOtherKindsAreLeftAlone) {
         const char* name;
         bool ready;  // LoadReady, else LoadCurrent
     };
-    for (const Case& c : {Case{"x.txt", true}, Case{"x.txt", false}, Case{"s.zsv", true}, Case{"d.zdg", true},
+    for (const Case& c : {Case{"x.txt", false}, Case{"s.zsv", true}, Case{"d.zdg", true},
                           Case{"p.bmp", false}, Case{"anim.zan", true}}) {
         SCOPED_TRACE(c.name);
         Events().clear();
@@ -230,6 +230,47 @@ TEST_F(LayerSlots, DialogsLoadIntoTheCurrentSlotAndOtherKindsAreLeftAlone) {
         EXPECT_EQ(layer.ReadyKind(), -2);
         EXPECT_EQ(&layer.LastLoaded(), &layer.Current());
     }
+}
+
+TEST_F(LayerSlots, AnUnknownExtensionIsPendingAndTheNextApplyEmptiesTheLayer) {
+    ZLayer& layer = *m_Layer;
+    layer.LoadReady("bg.bmp");
+    layer.ApplyReady();
+    ZCellControl* shown = &layer.CurrentCells();
+    Events().clear();
+    {
+        ScopedLogCapture log;
+        layer.LoadReady("notes.txt");
+        EXPECT_EQ(log.Lines().size(), 1u);
+        EXPECT_TRUE(log.Contains(JP("未知のファイル形式を読み込もうとしています.")));
+    }
+    // Nothing is made, the picture is still shown, and the script talks to the empty slot.
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(layer.ReadyKind(), -1);
+    EXPECT_EQ(layer.ReadyFileName(), "notes.txt");
+    EXPECT_TRUE(layer.Ready().IsNull());
+    EXPECT_EQ(&layer.LastLoaded(), &layer.Ready());
+    layer.SetCellAlpha(0, 10);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(layer.CurrentKind(), 0);
+    layer.ApplyReady();
+    EXPECT_TRUE(layer.IsEmpty());
+    EXPECT_EQ(layer.CurrentKind(), -1);
+    EXPECT_EQ(layer.CurrentFileName(), "notes.txt");
+    EXPECT_EQ(layer.ReadyKind(), -2);
+    EXPECT_EQ(shown->CellCount(), 0);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"delete bg.bmp"}));
+
+    // A content still pending stays, is not read again, and is what the apply shows.
+    layer.LoadReady("a.zbt");
+    layer.LoadReady("b.dat");
+    EXPECT_EQ(layer.ReadyKind(), -1);
+    EXPECT_EQ(&layer.LastLoaded(), &layer.Ready());
+    ASSERT_NE(Ready(), nullptr);
+    layer.ApplyReady();
+    EXPECT_NE(Current(), nullptr);
+    EXPECT_EQ(layer.CurrentKind(), -1);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"delete bg.bmp", "kind2 load a.zbt"}));
 }
 
 }  // namespace

@@ -137,9 +137,8 @@ TEST_F(SaveScreenDefTest, ErrorsEndTheReadingAndLaterKeysKeepTheirResetValues) {
         {"$SVX", "$SVX=\"only one\"", "$SVX"},
         {"$SVW", "$SVW=\"load.bmp\"", "$SVW"},
         {"#SVP", "#SVP=0,0,8", "#SVP"},
-        // More slots than the files S01..S98 hold.
+        // A page of more slots than the files S01..S98 hold.
         {"#SVL", "#SVL=0,0,1,1, 10,10, 0", "#SVL"},
-        {"#SVG", "#SVG=0,0,10,5, 10, 0, 50, 20,20,20, -1,-1", "#SVL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -150,8 +149,32 @@ TEST_F(SaveScreenDefTest, ErrorsEndTheReadingAndLaterKeysKeepTheirResetValues) {
         EXPECT_NE(CErrorLog::LastMessage().find(c.failed), std::string::npos);
         EXPECT_EQ(d.m_LoadFadeAnime, -1);
         EXPECT_EQ(d.m_OkButtons[0].m_Number, -1);
-        EXPECT_LE(d.m_SlotsPerPage * std::max(d.m_PageCount, 1), ZZsvDefinition::kMaxSlots);
+        EXPECT_LE(d.m_SlotsPerPage, ZZsvDefinition::kMaxSlots);
     }
+}
+
+// Ten pages of ten slots: 100 slots in all, more than the files S01..S98.
+std::vector<std::string> TenByTen() {
+    return With(With(With(Layout(), "#SVG", "#SVG=0,0,7,5, 7, 0, 10, 20,20,20, -1,-1"), "#SVL",
+                     "#SVL=0,10, 16,20, 5,2, 0"),
+                "#SVS", "#SVS=0,0,16,20, 20,20,-1,-1, 20,-1");
+}
+
+TEST_F(SaveScreenDefTest, MoreSlotsInAllThanFilesKeepsTheWholeLayout) {
+    CErrorLog::Clear();
+    std::string failed;
+    const ZZsvDefinition d = Read(TenByTen(), &failed);
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(CErrorLog::LastMessage(), "");
+    EXPECT_EQ(d.m_PageCount, 10);
+    EXPECT_EQ(d.m_SlotsPerPage, 10);
+    EXPECT_EQ(d.m_SlotOrigins[9], (ZZsvPoint{64, 30}));
+    // The keys after #SVL are read.
+    EXPECT_EQ(d.m_SlotButtons.size(), 10u);
+    EXPECT_EQ(d.m_EmptyAnime, 20);
+    EXPECT_EQ(d.m_OkButtons[3].m_Number, 300);
+    EXPECT_EQ(d.m_LoadFadeAnime, 50);
+    EXPECT_EQ(d.m_SaveFadeAnime, 51);
 }
 
 TEST_F(SaveScreenDefTest, KeypadNeighbours) {
@@ -450,6 +473,33 @@ TEST_F(SaveScreenTest, LatestSlotAndBrokenFiles) {
     // A page whose slots would reach 99 is refused and the page stays.
     Screen().LoadPage(49);
     EXPECT_EQ(Screen().Page(), 0);
+}
+
+TEST_F(SaveScreenTest, OnlyPagesWhoseSlotsStayBelow99Open) {
+    Put("big.zsv", Lines(TenByTen()));
+    m_Base->LoadSystemLayer("big.zsv");
+    Open(0);
+    ASSERT_EQ(Screen().Page(), 0);
+    const std::string refused = JP("Err. ZZsvFile::LoadPage() セーブ・ファイル数が100以上");
+    ZCellControl& cells = m_Base->SystemLayer()->CurrentCells();
+    // Pages 1 to 9 hold slots 1 to 90; the tenth would hold 91 to 100.
+    for (int p = 0; p < 10; ++p) {
+        SCOPED_TRACE(p);
+        CErrorLog::Clear();
+        Screen().LoadPage(p);
+        const bool opens = p < 9;
+        EXPECT_EQ(Screen().Page(), opens ? p : 8);
+        EXPECT_EQ(CErrorLog::LastMessage(), opens ? "" : refused);
+        // The first slot's tens digit (digit base 30) tells which page is shown.
+        EXPECT_EQ(cells.GetAnimeId(Screen().SlotCell(0) + 1), opens && p > 0 ? 30 + p : opens ? -1 : 38);
+    }
+    // Clicking the tenth page's button changes nothing, and the shown page's button stays lit.
+    ClickAt(66, 2);
+    EXPECT_EQ(Screen().Page(), 8);
+    EXPECT_EQ(CErrorLog::LastMessage(), refused);
+    ASSERT_NE(cells.GetButton(108), nullptr);
+    EXPECT_TRUE(cells.GetButton(108)->m_On);
+    EXPECT_FALSE(cells.GetButton(109)->m_On);
 }
 
 }  // namespace
