@@ -77,6 +77,16 @@ std::shared_ptr<ZArchiveIndex> IndexOf(const std::string& path, vld::RandomAcces
     return c.index;
 }
 
+// Whether an entry's stored bytes lie inside an archive of that size.
+bool StoredInside(const ZArchiveEntry& e, uint64_t archiveSize) {
+    return static_cast<uint64_t>(e.offset) + e.storedSize <= archiveSize;
+}
+
+void ReportBadSize(const std::string& archivePath, const std::string& memberName) {
+    LogErrorText(JP("アーカイブ ") + ShownPath(archivePath) + JP(" のファイル ") + memberName +
+                 JP(" のサイズが不正です."));
+}
+
 }  // namespace
 
 uint64_t ZArchiveIndex::TableBytes(const uint8_t* header, std::size_t n) {
@@ -145,6 +155,12 @@ int FindArchiveMember(const std::string& baseDir, const std::vector<std::string>
         ZResourceFile::LowerCaseName(lowered);
         const ZArchiveEntry* e = index->Find(lowered);
         if (!e) continue;
+        // A member whose bytes lie outside its archive cannot be reached
+        // there; an archive further up may still hold the name.
+        if (!StoredInside(*e, file.Size())) {
+            ReportBadSize(path, rel);
+            continue;
+        }
         member.archivePath = path;
         member.memberName = rel;
         member.entry = *e;
@@ -158,15 +174,15 @@ int ReadArchiveMember(const ZArchiveMember& member, std::vector<uint8_t>& out) {
     out.clear();
     const ZArchiveEntry& e = member.entry;
     bool compressed = e.storedSize != e.size;
-    // The stored bytes must lie inside the archive, and a compressed member
-    // cannot decode to more than about 8.5 times its stored bytes.
-    bool bad = static_cast<uint64_t>(e.offset) + e.storedSize > member.archiveSize;
+    // The stored bytes must lie inside the archive (the lookup passes over
+    // members that do not), and a compressed member cannot decode to more
+    // than about 8.5 times its stored bytes.
+    bool bad = !StoredInside(e, member.archiveSize);
     if (compressed && static_cast<uint64_t>(e.size) > static_cast<uint64_t>(e.storedSize) * 9 + 18)
         bad = true;
     if (e.size > 0xFFFFFFF0u) bad = true;
     if (bad) {
-        LogErrorText(JP("アーカイブ ") + ShownPath(member.archivePath) + JP(" のファイル ") +
-                     member.memberName + JP(" のサイズが不正です."));
+        ReportBadSize(member.archivePath, member.memberName);
         return 3;
     }
     vld::RandomAccessFile file;

@@ -49,7 +49,8 @@ struct ZArchiveMember {
 // `parts` are the name's folder and file parts (CP932) below `baseDir`, which
 // is an OS folder ending in '/'. The archives tried are <folder>.dat for each
 // parent folder inside the base, each with the name relative to its folder.
-// 0 found, 1 not found.
+// An entry whose stored bytes lie outside its archive is reported and the
+// lookup goes on to the next archive up. 0 found, 1 not found.
 int FindArchiveMember(const std::string& baseDir, const std::vector<std::string>& parts,
                       ZArchiveMember& member);
 

@@ -19,6 +19,9 @@ int IntClamped(int64_t fixedValue, int lo = INT32_MIN, int hi = INT32_MAX) {
     return static_cast<int>(std::clamp<int64_t>(v, lo, hi));
 }
 
+static_assert(int64_t{ZGameConfig::kTextSpeedLimit} * ZGameConfig::kTextSpeedLimit <= INT32_MAX,
+              "the letter delay is the speed squared");
+
 // "System.WindowPosX" holds this number when no position was ever saved.
 constexpr int64_t kNoPosition = fixed::FromInt(1000000000);
 constexpr int kMaxScreenSide = 4096;
@@ -140,7 +143,7 @@ void ZGameConfig::LoadSettings(const std::string& fileName) {
         FullScreenWanted = true;
     m_TextFont = text("System.TextFont", m_TextFont);
     m_TextFontIsDefault = IntClamped(number("System.TextFontIsDefault", fixed::kOne));
-    m_TextSpeed = IntClamped(number("System.TextSpeed", fixed::FromInt(8)), 0, kMaxTextSpeed);
+    m_TextSpeed = IntClamped(number("System.TextSpeed", fixed::FromInt(8)), -kTextSpeedLimit, kTextSpeedLimit);
     m_AutoWait = IntClamped(number("System.TextAutoWait", fixed::FromInt(8)), 0, kMaxAutoWait);
     m_CDDrive = text("System.CDDrive", "");
     int64_t cd = number("System.CDUse", fixed::FromInt(2));

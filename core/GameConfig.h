@@ -34,8 +34,12 @@ public:
     bool SkipReadChanged();
     bool AutoModeChanged();
 
-    // Ranges that keep the derived delays from overflowing.
+    // The text-speed dialog's range. A hand-edited setting outside it keeps
+    // its value; only a speed whose square would overflow the letter delay
+    // is cut to kTextSpeedLimit (either sign).
     static constexpr int kMaxTextSpeed = 14;
+    static constexpr int kTextSpeedLimit = 46340;
+    // The longest auto wait whose milliseconds fit an int.
     static constexpr int kMaxAutoWait = 0x7FFFFFFF / 8;
     static constexpr int kMinSaveLatest = -1;
     static constexpr int kMaxSaveLatest = 99;

@@ -104,7 +104,8 @@ bool SaveSlot(int slot, const std::vector<uint8_t>& prefix) {
     }
     ZSerialize& s = State().m_Data;
     s.SetLog(g_System.Config.m_SerializeLog);
-    if (State().m_Taken) {
+    const bool withGame = State().m_Taken;
+    if (withGame) {
         std::vector<uint8_t> data;
         if (!s.BuildImage(data)) return false;
         image.insert(image.end(), data.begin(), data.end());
@@ -112,7 +113,9 @@ bool SaveSlot(int slot, const std::vector<uint8_t>& prefix) {
         return false;  // before the first save point there is nothing to keep
     }
     const std::string path = ZResourceFile::ResolvePath(name);
-    if (path.empty() || vld::WriteFileAtomic(path, image.data(), image.size()) != 0) {
+    const bool written = !path.empty() && vld::WriteFileAtomic(path, image.data(), image.size()) == 0;
+    if (withGame) s.TraceSaved(name);
+    if (!written) {
         CErrorLog::Write("Err5. ZSerialize::Save(%s)", name.c_str());
         LogError(JP("セーブファイル(%02d)を書き込めません.").c_str(), slot);
         return false;
@@ -155,6 +158,7 @@ bool LoadSlot(int slot) {
     ZSerialize& s = State().m_Data;
     s = std::move(parsed);
     s.SetLog(g_System.Config.m_SerializeLog);
+    s.TraceLoaded(name);
     RestoreFromSnapshot();
     TakeSnapshot();
     return true;

@@ -426,6 +426,14 @@ bool ZSerialize::BuildImage(std::vector<uint8_t>& out) {
     return true;
 }
 
+void ZSerialize::TraceSaved(const std::string& fileName) {
+    if (m_Trace) Trace(JP("● ") + fileName + JP(" ●") + "\n" + SizesLine(m_Blocks));
+}
+
+void ZSerialize::TraceLoaded(const std::string& fileName) {
+    if (m_Trace) Trace(JP("\n■ ") + fileName + JP(" ■") + "\n" + SizesLine(m_Blocks));
+}
+
 bool ZSerialize::Save(const std::string& fileName, bool append) {
     if (fileName.empty()) {
         CErrorLog::Write("Err. ZSerialize::Save(...)");
@@ -444,7 +452,7 @@ bool ZSerialize::Save(const std::string& fileName, bool append) {
     }
     if (ok) ok = vld::WriteFileAtomic(path, image.data(), image.size()) == 0;
     if (!ok) CErrorLog::Write("Err5. ZSerialize::Save(%s)", fileName.c_str());
-    if (m_Trace) Trace(JP("● ") + fileName + JP(" ●") + "\n" + SizesLine(m_Blocks));
+    TraceSaved(fileName);
     return ok;
 }
 
@@ -490,6 +498,6 @@ bool ZSerialize::Load(const std::string& fileName, int64_t offset) {
     std::vector<uint8_t> data;
     if (path.empty() || vld::ReadWholeFile(path, data) != 0) return false;
     if (!LoadFromBytes(data.data(), data.size(), offset)) return false;
-    if (m_Trace) Trace(JP("\n■ ") + fileName + JP(" ■") + "\n" + SizesLine(m_Blocks));
+    TraceLoaded(fileName);
     return true;
 }

@@ -57,6 +57,11 @@ public:
     bool LoadFromBytes(const uint8_t* data, std::size_t size, int64_t offset);
     // The file image Save writes; false when the blocks cannot be saved.
     bool BuildImage(std::vector<uint8_t>& out);
+    // The trace lines of a file written ("● name ●") or read ("■ name ■"),
+    // each followed by the block sizes; for writers that store the image
+    // themselves (the save slots). Nothing while the trace is off.
+    void TraceSaved(const std::string& fileName);
+    void TraceLoaded(const std::string& fileName);
 
     static std::string FixedToText(int64_t value);
     static uint32_t TagWord(const char* tag);

@@ -142,26 +142,12 @@ void Cmd_CDF(ZScriptRunner& r) {
     }
 }
 
-// The elements a numeric array variable has, looked up as a store looks it
-// up (local, work, game scope); -1 when no scope declares it.
-int64_t ElementCount(ZVariableStore& store, const std::string& name) {
-    for (ZScope* scope : {&store.CurrentLocalScope(), &store.WorkScope(), &store.GameScope()})
-        if (const ZVariable* var = scope->Find(name)) return static_cast<int64_t>(var->Numbers.size());
-    return -1;
-}
-
-// Stores values[k] into element start + k, stopping at the first store that
-// fails: that one store is made, so the store reports why.
+// Stores values[k] into element start + k of the target, each in the first
+// scope that holds it, up to the first element that no scope holds.
 void StoreSeries(ZScriptRunner& r, const ZValue& target, int64_t count,
                  const std::function<int64_t(int64_t)>& valueAt) {
-    if (count <= 0) return;
-    ZVariableStore& store = r.Variables();
-    const std::string& name = target.m_Text;
     const int64_t start = target.Index() > 0 ? target.Index() : 0;
-    const int64_t elements = target.IsNumberRef() ? ElementCount(store, name) : -1;
-    const int64_t fitting = elements > start ? elements - start : 0;
-    const int64_t stores = count <= fitting ? count : fitting + 1;
-    for (int64_t k = 0; k < stores; ++k) store.SetNumberAt(valueAt(k), name, start + k);
+    r.Variables().SetNumberSeries(target.m_Text, start, count, valueAt);
 }
 
 void Cmd_CSA(ZScriptRunner& r) {

@@ -118,19 +118,19 @@ bool ZPassedLine::LoadBlock(ZSerialize& serializer) {
 }
 
 bool ZPassedLine::LoadFile() {
-    if (m_FileName.empty() || m_KeepDamagedFile) return false;
+    if (m_FileName.empty()) return false;
     // No file yet: the first run of the game.
     if (vld::GetFileKind(m_FileName) == vld::FileKind::None) return false;
     ZSerialize s;
     if (s.Load(m_FileName, 0) && LoadBlock(s)) return true;
-    // The player's marks may still be in there: the file is left as it is.
-    LogError("%s", (m_FileName + JP(" （システム生成ファイル）を読み込めません.")).c_str());
-    m_KeepDamagedFile = true;
+    // The run starts without marks and the shutdown writes a sound file in
+    // its place; keeping the damaged one would forget every run's marks.
+    LogWarning("%s", (m_FileName + JP(" （システム生成ファイル）を読み込めません.")).c_str());
     return false;
 }
 
 bool ZPassedLine::SaveFile() {
-    if (m_FileName.empty() || m_KeepDamagedFile) return false;
+    if (m_FileName.empty()) return false;
     ZSerialize s;
     s.Clear();
     SaveBlock(s);

@@ -30,9 +30,9 @@ public:
     void SetPassed(int index, int line) override;
 
     // Replaces the marks with the file's. A missing file changes nothing and
-    // says nothing; a file that exists but cannot be read is reported, changes
-    // nothing, and is kept: SaveFile will not overwrite it. False unless the
-    // marks were read.
+    // says nothing; a file that exists but cannot be read changes nothing
+    // either (a warning line says so) and SaveFile replaces it. False unless
+    // the marks were read.
     bool LoadFile();
     // Writes every registered file's marks, replacing the file through a
     // temporary one. False when there is no file name or the write failed.
@@ -55,7 +55,6 @@ private:
     bool ValidIndex(int index) const;
 
     std::string m_FileName;
-    bool m_KeepDamagedFile = false;  // the file could not be read: never overwritten
     std::vector<std::string> m_Names;
     std::vector<ZBoolArray> m_Marks;
 };

@@ -261,6 +261,46 @@ void ZVariableStore::SetNumbers(const ZValue& reference, const std::vector<int64
     InAnyScope(name, [&](ZScope& sc) { return sc.SetNumbers(numbers, name, start); });
 }
 
+int64_t ZVariableStore::SetNumberSeries(const std::string& name, int64_t start, int64_t count,
+                                        const std::function<int64_t(int64_t)>& valueAt) {
+    if (count <= 0) return 0;
+    if (name.empty() || name[0] != '#') {
+        ReportMismatch();
+        return 0;
+    }
+    const uint32_t key = FourByteKey(name);
+    ZScope* const scopes[] = {&CurrentLocalScope(), &m_WorkScope, &m_GameScope};
+    bool fallThroughNoted = false;
+    for (int64_t k = 0; k < count; ++k) {
+        const int64_t index = start + k;
+        int64_t* element = nullptr;
+        bool declared = false;  // some scope has the name
+        bool passed = false;    // a scope that has it, but not this element, was passed over
+        for (ZScope* scope : scopes) {
+            auto it = scope->VarData.find(key);
+            if (it == scope->VarData.end()) continue;
+            declared = true;
+            std::vector<int64_t>& numbers = it->second.Numbers;
+            if (InRange(numbers, index)) {
+                element = &numbers[static_cast<std::size_t>(index)];
+                break;
+            }
+            passed = true;
+        }
+        if (!element) {
+            if (declared) ReportRange(name);
+            else ReportUndeclared(name);
+            return k;
+        }
+        if (passed && !fallThroughNoted) {
+            ReportRange(name);
+            fallThroughNoted = true;
+        }
+        *element = valueAt(k);
+    }
+    return count;
+}
+
 void ZVariableStore::SaveState(ZSerialize& s) {
     s.SetMode(true);
     m_WorkScope.Save(s, -1);

@@ -6,6 +6,7 @@
 // then the game scope.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +75,15 @@ public:
     void SetNumber(const ZValue& reference, int64_t number) override;
     void SetString(const ZValue& reference, const std::string& text) override;
     void SetNumbers(const ZValue& reference, const std::vector<int64_t>& numbers);
+    // Stores valueAt(k) into element start + k of a '#' variable for k from 0
+    // to count - 1, each element in the first scope that holds it, as
+    // SetNumberAt does: an index beyond a local array falls through to a
+    // larger work or game array of the name. Stops at the first element that
+    // no scope holds. One range line notes the first fall-through and one
+    // line the stop, so a long series cannot flood the debug window.
+    // Returns the number of elements stored.
+    int64_t SetNumberSeries(const std::string& name, int64_t start, int64_t count,
+                            const std::function<int64_t(int64_t)>& valueAt);
 
     // Work and local scopes (VWD, VAR, one VLC per local scope), for save slots.
     void SaveState(ZSerialize& s);

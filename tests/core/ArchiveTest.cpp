@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "core/Log.h"
 #include "tests/core/DataFileFixture.h"
@@ -146,15 +148,17 @@ TEST_F(ArchiveTest, DamagedEntriesAreRefused) {
     // (The first member's bytes are its own name field, so they survive the cut.)
     std::string cut = MakeArchive(1, {{"first.txt", "", 5, -80}, {"second.txt", "2"}});
     Put("cut.dat", cut.substr(0, 12 + 40 + 20));
-    struct Case { const char* name; int code; } cases[] = {
-        {"bad/past-end.txt", 3}, {"bad/huge.txt", 3}, {"bad/short-lz.txt", 4},
-        {"bad/ok.txt", 0}, {"cut/first.txt", 0}, {"cut/second.txt", 1},
+    // A member outside its archive is passed over (reported): no archive
+    // further up holds it here, so it is not found.
+    struct Case { const char* name; int code; bool logged; } cases[] = {
+        {"bad/past-end.txt", 1, true}, {"bad/huge.txt", 3, true}, {"bad/short-lz.txt", 4, true},
+        {"bad/ok.txt", 0, false}, {"cut/first.txt", 0, false}, {"cut/second.txt", 1, false},
     };
     for (const auto& c : cases) {
         ScopedLogCapture cap;
         ZResourceFile f;
         EXPECT_EQ(f.Read(c.name), c.code) << c.name;
-        EXPECT_EQ(cap.Lines().empty(), c.code != 3 && c.code != 4) << c.name;
+        EXPECT_EQ(!cap.Lines().empty(), c.logged) << c.name;
         if (c.code != 0) {
             EXPECT_EQ(f.GetData(), nullptr) << c.name;
         }
@@ -168,6 +172,42 @@ TEST_F(ArchiveTest, DamagedEntriesAreRefused) {
     ZResourceFile f;
     EXPECT_EQ(f.Read("zero/a"), 1);
     EXPECT_EQ(f.Read("foreign/a"), 1);
+}
+
+TEST_F(ArchiveTest, AMemberOutsideItsArchiveGivesWayToTheNextArchiveUp) {
+    // The nearer archives hold the names damaged, game.dat holds them whole.
+    Put("game/sub.dat", MakeArchive(2, {
+        {"offset.txt", "near", 0, 100000},  // begins beyond the end
+        {"ok.txt", "near"},
+        {"tail.txt", "near", 0, 2},         // ends 2 bytes beyond the end
+    }));
+    Put("game/pk1.dat", MakeArchive(1, {{"size.txt", "near", 100000}}));  // runs beyond the end
+    Put("game.dat", MakeArchive(1, {{"sub\\offset.txt", "up"}, {"sub\\ok.txt", "up"},
+                                    {"sub\\tail.txt", "up"}, {"pk1\\size.txt", "up"}}));
+    // Beyond game.dat the next archive up would stand for the base folder
+    // itself, outside it: never asked.
+    Put("game/top.dat", MakeArchive(1, {{"only.txt", "near", 0, 100000}}));
+    const std::string outside = m_Dir.substr(0, m_Dir.size() - 1) + ".dat";
+    {
+        std::ofstream(outside, std::ios::binary) << MakeArchive(1, {{"game\\top\\only.txt", "outside"}});
+    }
+    struct Case { const char* name; int code; const char* data; bool logged; } cases[] = {
+        {"game/sub/offset.txt", 0, "up", true},
+        {"game/sub/tail.txt", 0, "up", true},
+        {"game/pk1/size.txt", 0, "up", true},
+        {"game/sub/ok.txt", 0, "near", false},  // a whole member still wins
+        {"game/top/only.txt", 1, "", true},
+    };
+    for (const auto& c : cases) {
+        ScopedLogCapture cap;
+        ZResourceFile f;
+        EXPECT_EQ(f.Read(c.name), c.code) << c.name;
+        EXPECT_EQ(DataOf(f), c.data) << c.name;
+        EXPECT_EQ(f.IsFromArchive(), c.code == 0) << c.name;
+        EXPECT_EQ(!cap.Lines().empty(), c.logged) << c.name;
+        EXPECT_EQ(f.Exists(c.name), c.code) << c.name;
+    }
+    std::filesystem::remove(outside);
 }
 
 TEST(Lzss, DecoderCases) {

@@ -184,6 +184,38 @@ TEST_F(GameConfigFixture, DefaultRunWritesOnlyTheAlwaysWrittenKeys) {
     none.SaveSettings("", true, 0, 0);
 }
 
+TEST_F(GameConfigFixture, TextSpeedIsTheSettingsIntegerPartCutOnlyWhereTheDelayWouldOverflow) {
+    struct Case {
+        const char* written;  // the settings line's value
+        int speed;            // as read
+        int delay;            // its letter delay: speed squared / 4
+        const char* kept;     // written back (none: the default, removed)
+    } cases[] = {
+        {"5", 5, 6, "5"},
+        {"14", 14, 49, "14"},
+        {"20", 20, 100, "20"},                 // beyond the dialog's range: kept
+        {"300.75", 300, 22500, "300"},
+        {"-3", -3, 2, "-3"},
+        {"46340", 46340, 536848900, "46340"},  // the largest square that fits
+        {"46341", 46340, 536848900, "46340"},
+        {"99999999", 46340, 536848900, "46340"},
+        {"-50000", -46340, 536848900, "-46340"},
+        {"8", 8, 16, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        WriteFile(ini, std::string("System.TextSpeed=") + c.written + "\r\n");
+        ZGameConfig config;
+        config.LoadSettings(ini);
+        EXPECT_EQ(config.m_TextSpeed, c.speed);
+        EXPECT_EQ(config.GetTextDelay(), c.delay);
+        config.SaveSettings(ini, false, 0, 0);
+        std::string value;
+        EXPECT_EQ(ZIniFile::GetString(ini, "System.TextSpeed", value), c.kept != nullptr);
+        if (c.kept) EXPECT_EQ(value, c.kept);
+    }
+}
+
 TEST_F(GameConfigFixture, ChangedSettingsAreWrittenAndDefaultsRemoved) {
     WriteFile(ini, "System.TextSpeed=5\r\nGame.Score=7\r\nSystem.SaveLatest=3\r\n");
     config.LoadSettings(ini);
@@ -222,8 +254,8 @@ TEST_F(GameConfigFixture, SettingValuesAreClampedAndInterpreted) {
         int speed, wait, latest, left;
         bool cd, full;
     } cases[] = {
-        {"System.TextSpeed=99", true, 14, 8, 0, ZGameConfig::kCentred, true, false},
-        {"System.TextSpeed=-3", true, 0, 8, 0, ZGameConfig::kCentred, true, false},
+        {"System.TextSpeed=99", true, 99, 8, 0, ZGameConfig::kCentred, true, false},
+        {"System.TextSpeed=-3", true, -3, 8, 0, ZGameConfig::kCentred, true, false},
         {"System.TextAutoWait=99999999999", true, 8, ZGameConfig::kMaxAutoWait, 0, ZGameConfig::kCentred, true, false},
         {"System.SaveLatest=500", true, 8, 8, 99, ZGameConfig::kCentred, true, false},
         {"System.SaveLatest=-7", true, 8, 8, -1, ZGameConfig::kCentred, true, false},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,60 @@ TEST_F(SaveSlotsTest, RequestsOutsideTheSlotsOrBeforeTheFirstSavePointWriteNothi
     g_System.Paths.m_SystemFileStem.clear();
     EXPECT_FALSE(ZSaveSlots::SaveSlot(0));
     EXPECT_FALSE(SlotExists());
+}
+
+TEST_F(SaveSlotsTest, SlotSavesAndLoadsWriteTheSerializerTraceWhenAsked) {
+    ZSerialize::SetTraceFileName("SaveData.txt");  // the run's first trace write empties it
+    RunToSavePoint();
+    ASSERT_FALSE(Has("SaveData.txt"));  // the trace is off by default
+    auto sizesLine = [] {
+        const ZSerialize& s = ZSaveSlots::Snapshot();
+        std::string line = "<< " + std::to_string(s.BlockCount()) + " >>  ";
+        for (std::size_t i = 0; i < s.BlockCount(); ++i) line += std::to_string(s.Block(i).size()) + ", ";
+        return line + "\n";
+    };
+    // The sizes of the snapshot each slot received, for the line its load writes.
+    std::map<int, std::string> savedSizes;
+    struct Case {
+        const char* what;
+        bool trace;
+        int slot;
+        bool save;
+    } cases[] = {
+        {"quick save", true, 0, true},   {"slot save", true, 1, true},
+        {"quick load", true, 0, false},  {"slot load", true, 1, false},
+        {"save, trace off", false, 2, true}, {"load, trace off", false, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_System.Config.m_SerializeLog = c.trace;
+        const std::string before = Get("SaveData.txt");
+        const std::string name = ZSaveSlots::SlotFileName(c.slot);
+        if (c.save) {
+            savedSizes[c.slot] = sizesLine();
+            ASSERT_TRUE(ZSaveSlots::SaveSlot(c.slot, c.slot > 0 ? Prefix() : std::vector<uint8_t>{}));
+        } else {
+            ASSERT_TRUE(ZSaveSlots::LoadSlot(c.slot));
+        }
+        const std::string after = Get("SaveData.txt");
+        ASSERT_EQ(after.substr(0, before.size()), before);
+        const std::string added = after.substr(before.size());
+        if (!c.trace) {
+            EXPECT_EQ(added, "");
+        } else if (c.save) {
+            // Saving writes only the file's lines: the snapshot is not taken again.
+            EXPECT_EQ(added, JP("● ") + name + JP(" ●") + "\n" + savedSizes[c.slot]);
+        } else {
+            // The file's lines, then the lines of every object reading its
+            // blocks and of the snapshot taken afterwards.
+            const std::string head = JP("\n■ ") + name + JP(" ■") + "\n" + savedSizes[c.slot];
+            EXPECT_EQ(added.substr(0, head.size()), head);
+            EXPECT_NE(added.find(JP("→→ ") + "GAM[0]\n", head.size()), std::string::npos);
+            EXPECT_NE(added.find("<<< Clear >>>", head.size()), std::string::npos);
+        }
+    }
+    g_System.Config.m_SerializeLog = false;
+    ZSerialize::SetTraceFileName("SaveData.txt");
 }
 
 TEST_F(SaveSlotsTest, ADamagedSlotFileIsRefusedAndTheGameGoesOnUnchanged) {

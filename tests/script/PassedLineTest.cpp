@@ -169,7 +169,7 @@ TEST_F(PassedLineFile, MarksSurviveARestartAndAMissingFileSaysNothing) {
     EXPECT_EQ(FetchAll(edited), (std::vector<bool>{false}));
 }
 
-TEST_F(PassedLineFile, DamagedFilesAreRefusedAndKept) {
+TEST_F(PassedLineFile, DamagedFilesAreWarnedAboutAndReplacedAtShutdown) {
     // One "IPL" block (tag word, id 0): count, then per file a string (word
     // count, words) and a bit array (bit count, words).
     const uint32_t ipl = ZSerialize::TagWord("IPL");
@@ -199,15 +199,30 @@ TEST_F(PassedLineFile, DamagedFilesAreRefusedAndKept) {
         ZPassedLine marks(Path());
         marks.Register("kept.zsn", 2);
         marks.SetPassed(0, 1);
-        ScopedLogCapture cap;
-        EXPECT_FALSE(marks.LoadFile()) << c.what;
-        EXPECT_TRUE(cap.Contains(Path() + JP(" （システム生成ファイル）を読み込めません."))) << c.what;
+        // A warning, shown only while warnings are on.
+        for (bool warnings : {false, true}) {
+            SetLogShowWarning(warnings);
+            ScopedLogCapture cap;
+            EXPECT_FALSE(marks.LoadFile()) << c.what;
+            EXPECT_EQ(cap.Contains(JP("【警告】 ") + Path() + JP(" （システム生成ファイル）を読み込めません.")),
+                      warnings)
+                << c.what;
+            EXPECT_EQ(cap.Lines().size(), warnings ? 1u : 0u) << c.what;
+        }
+        SetLogShowWarning(false);
+        // The run goes on with the marks it has and replaces the file at
+        // shutdown, so the next run reads this run's marks.
         ASSERT_EQ(marks.FileCount(), 1) << c.what;
         EXPECT_EQ(marks.RegisteredName(0), "kept.zsn") << c.what;
         EXPECT_TRUE(marks.IsPassed(0, 1)) << c.what;
-        // The player's file is not replaced by this run's marks.
-        EXPECT_FALSE(marks.SaveFile()) << c.what;
-        EXPECT_EQ(Get("game.IPL"), c.bytes) << c.what;
+        ASSERT_TRUE(marks.SaveFile()) << c.what;
+        EXPECT_NE(Get("game.IPL"), c.bytes) << c.what;
+        ZPassedLine next(Path());
+        ASSERT_TRUE(next.LoadFile()) << c.what;
+        ASSERT_EQ(next.FileCount(), 1) << c.what;
+        EXPECT_EQ(next.RegisteredName(0), "kept.zsn") << c.what;
+        EXPECT_FALSE(next.IsPassed(0, 0)) << c.what;
+        EXPECT_TRUE(next.IsPassed(0, 1)) << c.what;
     }
     // The same words, whole, are read.
     Put("game.IPL", File({1, 2, aZsn, n, 3, 6}));

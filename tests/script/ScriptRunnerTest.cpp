@@ -345,6 +345,48 @@ TEST_F(RunnerTest, LocalArraysSeriesAndLists) {
     }
 }
 
+TEST_F(RunnerTest, SeriesAndListsFallThroughALocalArrayIntoLargerOuterOnes) {
+    // A local #a of 2 elements hides a work #a of 6 and a game #a of 8: each
+    // element goes to the first scope that holds it, and the series stops at
+    // the first element none holds.
+    const char* const kRange = "変数(#a) の添え字が宣言された範囲を超えた";
+    struct Case {
+        std::string line;
+        std::vector<double> local, work, game;
+        int rangeLines;  // the first fall-through, and the stop
+    } cases[] = {
+        {"@CSA #a, 5, 1, 1", {1, 2}, {0, 0, 3, 4, 5, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 1},
+        {"@CSS #a[1], 7, 8, 9, 10, 11, 12, 13", {0, 7}, {0, 0, 8, 9, 10, 11}, {0, 0, 0, 0, 0, 0, 12, 13}, 1},
+        {"@CSA #a[4], 10, 1, 1", {0, 0}, {0, 0, 0, 0, 1, 2}, {0, 0, 0, 0, 0, 0, 3, 4}, 2},
+        {"@CSA #a[9], 3, 1", {0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 1},
+        {"@CSS #a, 5", {5, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        delete g_VariableStore;
+        g_VariableStore = new ZVariableStore;
+        g_VariableStore->DefineWork("#a", 6);
+        g_VariableStore->DefineGame("#a", 8);
+        const std::string name = "s" + std::to_string(n++) + ".zsn";
+        Script(name, {"@CDF #a[2]", c.line, "@CWT 1000"});
+        NewRunner();
+        ScopedLogCapture log;
+        runner->JumpFile(name);
+        EXPECT_TRUE(Frame());  // waits with its local scope still there
+        auto numbers = [](ZScope& scope) {
+            std::vector<double> v;
+            for (int64_t x : scope.Find("#a")->Numbers) v.push_back(static_cast<double>(x) / kOne);
+            return v;
+        };
+        EXPECT_EQ(numbers(g_VariableStore->CurrentLocalScope()), c.local);
+        EXPECT_EQ(numbers(g_VariableStore->WorkScope()), c.work);
+        EXPECT_EQ(numbers(g_VariableStore->GameScope()), c.game);
+        EXPECT_EQ(Count(log, kRange), c.rangeLines);
+        EXPECT_EQ(Count(log, "宣言されていない変数"), 0);
+    }
+}
+
 TEST_F(RunnerTest, SystemStateCommands) {
     Script("sys.zsn", {"@CDF #l, #i", "@CWC \"新しい題\"", "@CIT \"irq.zsn\"", "@CSM \"一\", \"二\", 3",
                        "@CSD", "@CLS #l", "@CIR #i", "@CIP 2, \"stage\"", "@CIE"});
