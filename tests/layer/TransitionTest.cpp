@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kOld = 0xFF112233u;
-
 // A picture whose every pixel tells where it came from.
 CSurface32 Numbered(int w, int h, uint32_t base) {
     CSurface32 s(w, h);
