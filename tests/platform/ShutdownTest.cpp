@@ -15,6 +15,7 @@
 #include "platform/Audio.h"
 #include "platform/DebugWindow.h"
 #include "platform/Platform.h"
+#include "tests/platform/SdlGameWindow.h"
 
 namespace {
 
@@ -34,12 +35,8 @@ std::string ReadText(const fs::path& path) {
 // Over the real backend (SDL's dummy video and audio in CI): the debug window,
 // the sound device and SDL itself are gone once it returns.
 TEST(PlatformShutdown, TakesTheDebugWindowTheSoundDeviceAndSdlDown) {
-    vld::SetBackend(vld::MakeSdlBackend());
-    vld::Backend& b = vld::GetBackend();
-    vld::MainWindowSpec spec;
-    spec.captionUtf8 = "game";
-    if (!b.CreateMainWindow(spec)) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-    vld::SetDebugWindowKind(vld::DebugWindowKind::Automatic);
+    std::string whyNot;
+    if (!OpenSdlGameWindow(whyNot)) GTEST_SKIP() << "no SDL video: " << whyNot;
     LogError("an error opens the window");
     ASSERT_TRUE(vld::DebugWindowHeld());
     const bool hadDevice = vld::HasAudioDevice();  // the first use opens it
