@@ -570,7 +570,6 @@ public:
     }
 
 private:
-
     std::once_flag m_StartOnce;
     SDL_AudioDeviceID m_Device = 0;
     std::thread m_Refill;

@@ -71,7 +71,7 @@ TEST(DisplayLossEndToEnd, ThePlayerEndsAndSavesWhenTheXServerGoesAway) {
                 x11test::HoldKey(x, game, "Shift_L");
                 x11test::TapKey(x, game, "F12");
                 x11test::ReleaseKey(x, "Shift_L");
-                debug = x11test::WaitForWindowNamed(x, kDebugCaption, 2000);
+                debug = x11test::WaitForWindowNamed(x, kDebugCaption, 1000);
             }
             ASSERT_FALSE(debug.empty()) << "Shift+F12 opened nothing";
             // The window shows while its frame step is still making it; the
