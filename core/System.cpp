@@ -26,6 +26,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Platform.h"
 #include "platform/Screen.h"
+#include "platform/Shutdown.h"
 #include "script/Variables.h"
 
 ZSystem g_System;
@@ -107,14 +108,22 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
         g_LayerBase->LoadSystemLayer(Paths.m_SaveScreenDefinition);
     // The first frame step runs the start script's first lines.
     g_ScriptRunner->JumpFile(Paths.m_StartScript);
+    // From here on the files hold what was read from them: a display lost
+    // under the game writes them as the shutdown would.
+    vld::SetDisplayLostHandler([this] { SystemSaveFiles(); });
 }
 
-void ZSystem::SystemShutdown() {
+void ZSystem::SystemSaveFiles() {
     if (g_VariableStore) WriteGameVariables(Paths, *g_VariableStore, Config.m_SerializeLog);
     if (g_PassedLine) g_PassedLine->SaveFile();
     // The window may be gone by now: the position is the one kept on every move.
     Config.SaveSettings(Paths.m_SettingsFile, Config.ScreenModeToWrite, Config.m_WindowLeft,
                         Config.m_WindowTop);
+}
+
+void ZSystem::SystemShutdown() {
+    SystemSaveFiles();
+    vld::SetDisplayLostHandler(nullptr);
     g_Input.reset();
     delete g_TextRenderer;
     g_TextRenderer = nullptr;

@@ -55,6 +55,9 @@ public:
     void SystemEarlyInit();
     void SystemStartUp(CDIBDraw* screen);
     void SystemShutdown();
+    // What the shutdown writes: the game variables, the read marks and the
+    // settings. Touches no window, so it also serves when the display is lost.
+    void SystemSaveFiles();
 
     // The four per-pass operations of the main loop; the steps return false
     // when the program must end.

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/ResourceFile.h"
 #include "core/System.h"
+#include "platform/Shutdown.h"
 #include "platform/SingleInstance.h"
 
 int VelandraMain(int argc, char** argv) {
@@ -14,5 +15,8 @@ int VelandraMain(int argc, char** argv) {
         ZApp app;
         app.Run();
     }
+    // The windows, the sound device and SDL go now, in order, not in the
+    // static destructors after main returns.
+    vld::ShutdownPlatform();
     return 0;
 }

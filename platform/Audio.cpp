@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -510,6 +511,10 @@ private:
 
     void Start() {
         if (!HasBackend() || dynamic_cast<HeadlessBackend*>(&GetBackend())) return;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            if (m_Stopping) return;
+        }
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             CErrorLog::Write("Err. CAudioMixer: no audio (%s)", SDL_GetError());
             return;
@@ -534,19 +539,42 @@ private:
             std::lock_guard<std::mutex> lock(mu);
             m_Device = device;
         }
-        std::thread([this] {
-            for (;;) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                std::lock_guard<std::mutex> lock(mu);
+        m_Refill = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mu);
+            while (!m_Stopping) {
+                m_Wake.wait_for(lock, std::chrono::milliseconds(50));
+                if (m_Stopping) break;
                 for (Voice* v : voices)
                     if (v->playing) v->Refill();
             }
-        }).detach();
+        });
         SDL_PauseAudioDevice(device, 0);
     }
 
+public:
+    // Closes the device and ends the refill thread; the mixer goes on clocked.
+    // Not with the lock held: closing waits for SDL's audio thread, whose
+    // callback takes the lock.
+    void Stop() {
+        SDL_AudioDeviceID device;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            device = m_Device;
+            m_Stopping = true;  // also keeps a device from opening afterwards
+        }
+        m_Wake.notify_all();
+        if (m_Refill.joinable()) m_Refill.join();
+        if (device != 0) SDL_CloseAudioDevice(device);
+        std::lock_guard<std::mutex> lock(mu);
+        m_Device = 0;
+    }
+
+private:
     std::once_flag m_StartOnce;
     SDL_AudioDeviceID m_Device = 0;
+    std::thread m_Refill;
+    std::condition_variable m_Wake;
+    bool m_Stopping = false;
     SteadyClock m_Steady;
     Clock* m_Clock = nullptr;
     int64_t m_BaseNs = 0;
@@ -633,6 +661,7 @@ void SyncAudio() {
 }
 
 bool HasAudioDevice() { return Engine::Get().HasDevice(); }
+void CloseAudioDevice() { Engine::Get().Stop(); }
 
 void SetAudioCapture(bool on) {
     Engine::Get().EnsureStarted();

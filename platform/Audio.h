@@ -38,6 +38,9 @@ bool HasSoundFileLoader();
 void SyncAudio();
 // Whether a real output device is open.
 bool HasAudioDevice();
+// Closes the output device and ends the refill thread (at the end of the
+// program); sounds go on clocked, and no device opens again.
+void CloseAudioDevice();
 // Collects mixed output (interleaved stereo floats) while on (clocked mode).
 void SetAudioCapture(bool on);
 std::vector<float> TakeAudioCapture();

@@ -84,9 +84,10 @@ private:
     std::vector<SDL_Cursor*> m_Cursors;
 };
 
+// Never destroyed: the cursors go in ShutdownPlatform, before SDL does.
 std::unique_ptr<CursorOutput>& Installed() {
-    static std::unique_ptr<CursorOutput> output;
-    return output;
+    static auto* output = new std::unique_ptr<CursorOutput>;
+    return *output;
 }
 
 }  // namespace

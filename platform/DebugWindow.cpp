@@ -9,6 +9,7 @@
 #include "platform/Encoding.h"
 #include "platform/Headless.h"
 #include "platform/Platform.h"
+#include "platform/Shutdown.h"
 
 namespace vld {
 
@@ -81,7 +82,10 @@ bool UseSdl() {
     // The real window goes with the real backend (which the platform falls
     // back to when none was set); the headless one (tests) keeps lines only.
     if (dynamic_cast<HeadlessBackend*>(&GetBackend())) return false;
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    WatchDisplayConnection();
+    return true;
 }
 
 }  // namespace
@@ -95,7 +99,9 @@ void SetDebugWindowKind(DebugWindowKind kind) { g_Kind = kind; }
 
 void DebugWindowOpen() {
     Holder& h = TheHolder();
-    if (h.window) return;
+    // No new window on a display that is gone (a save that logs an error
+    // while the player ends after losing it).
+    if (h.window || IsDisplayLost()) return;
     const bool sdl = UseSdl();
     MainWindowFrame frame;
     if (g_Host.mainFrame) frame = g_Host.mainFrame();
@@ -118,6 +124,9 @@ bool DebugWindowIsClosed() {
 
 void DebugWindowRelease() {
     Holder& h = TheHolder();
+    // Destroying the window would call into the dead display: leave it to
+    // the process's end.
+    if (IsDisplayLost()) (void)h.window.release();
     h.window.reset();
     h.content = DebugWindowContent{};
 }

@@ -12,6 +12,7 @@
 #include "platform/ErrorLog.h"
 #include "platform/ImGuiSdl.h"
 #include "platform/Platform.h"
+#include "platform/Shutdown.h"
 
 namespace vld {
 namespace {
@@ -48,6 +49,7 @@ public:
             return false;
         }
         m_WindowId = SDL_GetWindowID(m_Window);
+        WatchDisplayConnection();
         // The placement is of the outer frame; SDL places the client area.
         int top = 0, left = 0, bottom = 0, right = 0;
         if (SDL_GetWindowBordersSize(m_Window, &top, &left, &bottom, &right) == 0)

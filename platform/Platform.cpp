@@ -46,9 +46,11 @@ ExtraWindow* Backend::FindExtraWindow(uint32_t windowId) const {
 }
 
 namespace {
+// Never destroyed: the backend goes in ShutdownPlatform, while SDL still runs,
+// not in a static destructor after main has returned.
 std::unique_ptr<Backend>& CurrentBackend() {
-    static std::unique_ptr<Backend> backend;
-    return backend;
+    static auto* backend = new std::unique_ptr<Backend>;
+    return *backend;
 }
 }  // namespace
 

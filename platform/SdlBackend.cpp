@@ -12,6 +12,7 @@
 #include "platform/MenuBarSdl.h"
 #include "platform/Platform.h"
 #include "platform/ScreenGeometry.h"
+#include "platform/Shutdown.h"
 
 namespace vld {
 
@@ -31,7 +32,11 @@ public:
         m_Input.warpHook = [this](int x, int y) { Warp(x, y); };
         m_Input.showCursorHook = [](bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); };
     }
+    // Called by ShutdownPlatform before main returns, never by a static
+    // destructor. After a lost display nothing here may reach the dead
+    // connection: SDL's objects are left to the process's end.
     ~SdlBackend() override {
+        if (IsDisplayLost()) return;
         DestroyMainWindow();
         if (m_Joystick) SDL_JoystickClose(m_Joystick);
         if (m_Initialised) SDL_Quit();
@@ -59,6 +64,7 @@ public:
             return false;
         }
         m_WindowId = SDL_GetWindowID(m_Window);
+        WatchDisplayConnection();
         m_Renderer = SDL_CreateRenderer(m_Window, -1, 0);
         if (!m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_Renderer) {
@@ -237,6 +243,7 @@ private:
             CErrorLog::Write("SDL_Init failed: %s", SDL_GetError());
             return false;
         }
+        WatchDisplayConnection();
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
             CErrorLog::Write("SDL joystick: %s", SDL_GetError());
         m_Initialised = true;

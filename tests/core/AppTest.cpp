@@ -19,6 +19,7 @@
 #include "platform/DebugWindow.h"
 #include "platform/Encoding.h"
 #include "platform/Headless.h"
+#include "platform/Shutdown.h"
 #include "tests/core/HeadlessPlayer.h"
 
 namespace {
@@ -157,6 +158,37 @@ TEST_F(AppTest, HeldEscapeEndsAtOnceWithoutAQuestion) {
     EXPECT_TRUE(hb->Questions().empty());
     EXPECT_EQ(g_Input, nullptr);
     EXPECT_FALSE(g_System.FrameRate.IsStarted());
+}
+
+// The platform ends the process from inside the event pump when the display
+// is lost: what it writes first is what a normal end writes, with the state
+// of that moment (the window's last position, the variable the script set).
+TEST_F(AppTest, ALostDisplayWritesWhatANormalEndWrites) {
+    WriteGameDefinition("$GSS = \"game\\start.zsn\"\r\n@CDG #g[2]\r\n");
+    WriteFile(m_Dir / "game" / "start.zsn", "@CFM #g[1] = 7\r\n:a\r\n@CWT 100\r\n@CJP \":a\"\r\n");
+    const fs::path variables = m_Dir / "game.SGV";
+    auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    script[5] = [this] {
+        hb->PushMove(12, 34);
+        HoldEscape();
+    };
+    RunApp();
+    const std::string settings = ReadSettings(), values = read(variables);
+    ASSERT_NE(settings.find("System.WindowPosX=12"), std::string::npos) << settings;
+    ASSERT_FALSE(values.empty());
+    fs::remove(m_Dir / "game.INI");
+    fs::remove(variables);
+
+    Reset();
+    script[5] = [this] { hb->PushMove(12, 34); };
+    script[6] = [] { vld::EndAfterDisplayLost(":0"); };
+    EXPECT_EXIT(RunApp(), ::testing::ExitedWithCode(vld::kExitDisplayLost),
+                "connection to the display :0 was lost; settings and game data saved, ending");
+    EXPECT_EQ(ReadSettings(), settings);
+    EXPECT_EQ(read(variables), values);
 }
 
 TEST_F(AppTest, RunsAtExactlyFiftyFramesPerSecond) {

@@ -63,11 +63,24 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-XServer::~XServer() {
-    if (m_Pid > 0) {
-        kill(m_Pid, SIGTERM);
-        waitpid(m_Pid, nullptr, 0);
+XServer::~XServer() { Stop(SIGTERM); }
+
+void XServer::Stop(int signal) {
+    if (m_Pid <= 0) return;
+    kill(m_Pid, signal);
+    waitpid(m_Pid, nullptr, 0);
+    // A killed server leaves its lock file and socket behind: remove them
+    // while they are still this server's.
+    const std::string number = m_Display.substr(1);
+    const fs::path lock = "/tmp/.X" + number + "-lock";
+    std::ifstream in(lock);
+    long owner = 0;
+    if (in >> owner && owner == m_Pid) {
+        std::error_code ec;
+        fs::remove("/tmp/.X11-unix/X" + number, ec);
+        fs::remove(lock, ec);
     }
+    m_Pid = -1;
 }
 
 bool XServer::Start(int width, int height) {
@@ -133,11 +146,17 @@ Player::~Player() {
 }
 
 bool Player::Start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-                   const XServer& x, const std::map<std::string, std::string>& env) {
+                   const XServer& x, const std::map<std::string, std::string>& env,
+                   const fs::path& stderrFile) {
     m_Pid = fork();
     if (m_Pid < 0) return false;
     if (m_Pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (!stderrFile.empty()) {
+            int fd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+            close(fd);
+        }
         setenv("DISPLAY", x.Display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -36,6 +36,9 @@ public:
     ~XServer();
     bool Start(int width = 1024, int height = 768);
     const std::string& Display() const { return m_Display; }
+    // Ends the server with the signal (SIGTERM as at a log-out, SIGKILL as
+    // when it dies) and waits for it.
+    void Stop(int signal);
 
 private:
     pid_t m_Pid = -1;
@@ -51,9 +54,10 @@ public:
     ~Player();  // a player still running is killed
     // Starts the program with the arguments in cwd, on the X server, with
     // SDL's X11 driver and the dummy audio driver; env adds or replaces
-    // variables.
+    // variables; with stderrFile its standard error goes to that file.
     bool Start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-               const XServer& x, const std::map<std::string, std::string>& env = {});
+               const XServer& x, const std::map<std::string, std::string>& env = {},
+               const fs::path& stderrFile = {});
     // Waits up to maxWaitMs for the process to end; true with its exit code.
     bool WaitExit(int maxWaitMs, int* exitCode);
     pid_t Pid() const { return m_Pid; }

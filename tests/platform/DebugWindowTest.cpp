@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "platform/DebugWindow.h"
 #include "platform/Platform.h"
+#include "tests/platform/SdlGameWindow.h"
 
 namespace {
 
@@ -79,12 +80,9 @@ public:
 // The real window over SDL (the dummy video driver in CI): it opens on an
 // error, is drawn by the main loop's pass, and closing it is not closing the game.
 TEST(DebugWindowSdl, OpensDrawsAndClosesApartFromTheGame) {
-    vld::SetBackend(vld::MakeSdlBackend());
+    std::string whyNot;
+    if (!OpenSdlGameWindow(whyNot)) GTEST_SKIP() << "no SDL video: " << whyNot;
     vld::Backend& b = vld::GetBackend();
-    vld::MainWindowSpec spec;
-    spec.captionUtf8 = "game";
-    if (!b.CreateMainWindow(spec)) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-    vld::SetDebugWindowKind(vld::DebugWindowKind::Automatic);
 
     LogError("broken %s", "line");
     const char* caption = "VLDシステム デバッグ・ウィンドウ";

@@ -1,0 +1,89 @@
+// The end of the process: the platform taken down in order before main
+// returns, and the end after a lost display (the saves, once, and nothing
+// that would reach the dead connection).
+#include "platform/Shutdown.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/Log.h"
+#include "platform/Audio.h"
+#include "platform/DebugWindow.h"
+#include "platform/Platform.h"
+#include "tests/platform/SdlGameWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// In the build folder: the child process that writes it is this program run
+// again, and must find the same name.
+fs::path TempFile(const std::string& name) { return fs::path(VLD_BINARY_DIR) / ("shutdown-test-" + name); }
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Over the real backend (SDL's dummy video and audio in CI): the debug window,
+// the sound device and SDL itself are gone once it returns.
+TEST(PlatformShutdown, TakesTheDebugWindowTheSoundDeviceAndSdlDown) {
+    std::string whyNot;
+    if (!OpenSdlGameWindow(whyNot)) GTEST_SKIP() << "no SDL video: " << whyNot;
+    LogError("an error opens the window");
+    ASSERT_TRUE(vld::DebugWindowHeld());
+    const bool hadDevice = vld::HasAudioDevice();  // the first use opens it
+
+    vld::ShutdownPlatform();
+    EXPECT_FALSE(vld::DebugWindowHeld());
+    EXPECT_FALSE(vld::HasBackend());
+    EXPECT_FALSE(vld::HasAudioDevice()) << (hadDevice ? "the device stayed open" : "a device opened later");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
+// What the platform does once the display connection is found dead; each case
+// runs in a child process, which the end of the process ends.
+TEST(DisplayLost, SavesOnceOpensNoWindowSaysSoAndEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path saved = TempFile("saved");
+    fs::remove(saved);
+
+    // Before start-up has read the files there is nothing to save.
+    EXPECT_EXIT(vld::EndAfterDisplayLost(":7"), ::testing::ExitedWithCode(vld::kExitDisplayLost),
+                "velandra: the connection to the display :7 was lost; ending");
+
+    // A save that logs an error opens no debug window on the dead display; a
+    // save that reaches the display all the same ends the process at once,
+    // not in a loop of saves.
+    EXPECT_EXIT(
+        {
+            vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
+            vld::SetDisplayLostHandler([&saved] {
+                std::ofstream(saved, std::ios::app) << (vld::IsDisplayLost() ? "lost " : "live ");
+                LogError("the save failed");
+                std::ofstream(saved, std::ios::app) << (vld::DebugWindowHeld() ? "window" : "no window");
+                vld::EndAfterDisplayLost(":7");
+            });
+            vld::EndAfterDisplayLost(":7");
+        },
+        ::testing::ExitedWithCode(vld::kExitDisplayLost), "");
+    EXPECT_EQ(ReadText(saved), "lost no window");
+    fs::remove(saved);
+
+    EXPECT_EXIT(
+        {
+            vld::SetDisplayLostHandler([&saved] { std::ofstream(saved) << "saved"; });
+            vld::EndAfterDisplayLost("");
+        },
+        ::testing::ExitedWithCode(vld::kExitDisplayLost),
+        "velandra: the connection to the display was lost; settings and game data saved, ending");
+    EXPECT_EQ(ReadText(saved), "saved");
+    fs::remove(saved);
+}
