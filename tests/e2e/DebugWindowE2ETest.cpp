@@ -64,9 +64,7 @@ TEST(DebugWindowEndToEnd, ShiftF12OpensItBesideTheGameWindow) {
     x11test::WindowInfo main;
     ASSERT_TRUE(x11test::GetWindowInfo(x, game, main));
 
-    x11test::HoldKey(x, game, "Shift_L");
-    x11test::TapKey(x, game, "F12");
-    x11test::ReleaseKey(x, "Shift_L");
+    x11test::TapChord(x, game, "Shift_L", "F12");
     const std::string debug = x11test::WaitForWindowNamed(x, kDebugCaption);
     ASSERT_FALSE(debug.empty()) << "Shift+F12 opened nothing";
     // No window manager, so no frames: a centred game window has as much

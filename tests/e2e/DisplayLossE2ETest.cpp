@@ -68,9 +68,7 @@ TEST(DisplayLossEndToEnd, ThePlayerEndsAndSavesWhenTheXServerGoesAway) {
             // before it has the keyboard: press them again while nothing opens.
             std::string debug;
             for (int attempt = 0; attempt < 5 && debug.empty(); ++attempt) {
-                x11test::HoldKey(x, game, "Shift_L");
-                x11test::TapKey(x, game, "F12");
-                x11test::ReleaseKey(x, "Shift_L");
+                x11test::TapChord(x, game, "Shift_L", "F12");
                 debug = x11test::WaitForWindowNamed(x, kDebugCaption, 1000);
             }
             ASSERT_FALSE(debug.empty()) << "Shift+F12 opened nothing";

@@ -261,6 +261,14 @@ void TapKey(const XServer& x, const std::string& window, const std::string& key)
     RunTool(x, {"xdotool", "key", key});
 }
 
+void TapChord(const XServer& x, const std::string& window, const std::string& modifier,
+              const std::string& key) {
+    HoldKey(x, window, modifier);
+    TapKey(x, window, key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ReleaseKey(x, modifier);
+}
+
 void Click(const XServer& x, const std::string& window, int cx, int cy, int button) {
     RunTool(x, {"xdotool", "mousemove", "--window", window, std::to_string(cx), std::to_string(cy),
                 "click", std::to_string(button)});

@@ -81,6 +81,11 @@ void HoldKey(const XServer& x, const std::string& window, const std::string& key
 void ReleaseKey(const XServer& x, const std::string& key);
 // Focuses the window and presses and releases a key.
 void TapKey(const XServer& x, const std::string& window, const std::string& key);
+// Taps key while modifier is held, and keeps the modifier down for a few
+// frames after it: the player reads the modifier's state when it polls, so a
+// modifier let go within the same frame as the tap would go unseen.
+void TapChord(const XServer& x, const std::string& window, const std::string& modifier,
+              const std::string& key);
 // Clicks at a point of the window's client area.
 void Click(const XServer& x, const std::string& window, int cx, int cy, int button = 1);
 // Asks the window to close as a window manager's close button would; false
