@@ -9,10 +9,26 @@
 #include <vector>
 
 #include "platform/Audio.h"
+#include "platform/FileSystem.h"
+#include "tests/platform/HeapMeter.h"
 #include "tests/platform/MovieDecoderFixture.h"
+#include "tests/platform/MovieMaker.h"
 #include "tests/sound/SoundFixtures.h"
 
 namespace {
+
+// A movie made for one test in a temporary file, removed afterwards.
+struct TempMovie {
+    explicit TempMovie(const MovieSpec& spec) {
+        EXPECT_TRUE(vld::MakeTemporaryFile("VLDmovie", path));
+        made = MakeMovie(path, spec);
+        vld::GetFileSize(path, size);
+    }
+    ~TempMovie() { vld::RemoveFile(path); }
+    std::string path;
+    bool made = false;
+    uint64_t size = 0;
+};
 
 TEST(MovieDecoder, DecodesEveryPictureWithItsTimeAndTheSoundAsStereo) {
     vld::MovieDecoder d;
@@ -99,6 +115,94 @@ TEST(MovieDecoder, DamagedMoviesAreRefusedOrEndEarlyWithoutHarm) {
         d.TakeSound(sound);
         EXPECT_TRUE(d.AtEnd());
     }
+}
+
+// The demuxer finds an MP4's index after its pictures: it reads on to the
+// end of the file and comes back, all through the source's reads at offsets,
+// and seeking in the movie goes back to a key picture.
+TEST(MovieDecoder, AnMp4WithItsIndexAtTheEndPlaysThroughReadsAtOffsets) {
+    MovieSpec spec;
+    spec.width = 256;
+    spec.height = 192;
+    spec.fps = 10;
+    spec.frames = 30;
+    spec.gop = 10;
+    spec.noise = true;  // larger than the demuxer's buffer
+    spec.sound = true;
+    TempMovie movie(spec);
+    ASSERT_TRUE(movie.made);
+    auto counting = std::make_unique<CountingSource>(std::make_unique<DiskSource>(movie.path));
+    CountingSource& reads = *counting;
+    vld::MovieDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.Open(std::move(counting), &error)) << error;
+    EXPECT_TRUE(d.HasAudio());
+    EXPECT_NEAR(static_cast<double>(d.DurationMs()), 3000, 50);
+    EXPECT_TRUE(reads.backwards);
+    EXPECT_EQ(reads.reachedBeforeBack, movie.size);  // the index is the file's end
+
+    CSurface32 picture;
+    int64_t ms = -1;
+    std::vector<float> sound;
+    for (int k = 0; k < spec.frames; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(d.NextPicture(picture, ms));
+        EXPECT_EQ(ms, 100 * k);
+        EXPECT_TRUE(NearRgb(picture.GetPixel(128, 40), kMovieColors[k % 10])) << std::hex << picture.GetPixel(128, 40);
+        d.ReadSoundAhead(ms + 300);
+        d.TakeSound(sound);
+    }
+    EXPECT_FALSE(d.NextPicture(picture, ms));
+    EXPECT_NEAR(static_cast<double>(sound.size() / 2), 3.0 * vld::kAudioRate, vld::kAudioRate / 10);
+    // Each byte read about once, in requests of the demuxer's buffer size.
+    EXPECT_LT(reads.bytesRead, movie.size + movie.size / 4);
+    EXPECT_LE(reads.largestRead, 64u * 1024);
+
+    ASSERT_TRUE(d.SeekMs(1500));
+    ASSERT_TRUE(d.NextPicture(picture, ms));
+    EXPECT_EQ(ms, 1000);  // the key picture before the place
+    EXPECT_TRUE(NearRgb(picture.GetPixel(128, 40), kMovieColors[0]));
+}
+
+// A long movie (thousands of pictures, tens of megabytes) with sound: the
+// memory its playing takes stays flat from start to end and far below the
+// file's size, because the file is read as it plays.
+TEST(MovieDecoder, PlayingALongMovieHoldsLittleOfItInMemory) {
+    MovieSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.frames = 3000;
+    spec.distinct = 25;
+    spec.noise = true;
+    spec.quantiser = 1;
+    spec.sound = true;
+    TempMovie movie(spec);
+    ASSERT_TRUE(movie.made);
+    ASSERT_GE(movie.size, 50u << 20);
+
+    HeapMeter heap;
+    vld::MovieDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.Open(std::make_unique<DiskSource>(movie.path), &error)) << error;
+    CSurface32 picture;
+    int64_t ms = 0;
+    std::vector<float> sound;
+    int pictures = 0;
+    int64_t afterTenth = 0;
+    while (d.NextPicture(picture, ms)) {
+        d.ReadSoundAhead(ms + 300);
+        sound.clear();
+        d.TakeSound(sound);
+        if (++pictures == spec.frames / 10) afterTenth = heap.Most();
+        heap.Sample();
+    }
+    EXPECT_EQ(pictures, spec.frames);
+    const int64_t most = heap.Most();
+    RecordProperty("movie_bytes", std::to_string(movie.size));
+    RecordProperty("peak_heap_bytes", std::to_string(most));
+    EXPECT_LT(most, static_cast<int64_t>(movie.size / 4)) << "of " << movie.size;
+    // No more after a tenth of the movie than the nine tenths after it add.
+    EXPECT_LT(most - afterTenth, 1 << 20) << afterTenth << " then " << most;
 }
 
 // The movie's sound in the mixer: what was queued plays as it is, a starved
