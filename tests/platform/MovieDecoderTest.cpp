@@ -1,6 +1,7 @@
 // The movie decoder over a tiny movie: 32 x 24, ten pictures at 10 per second
 // (top half one colour per picture, bottom half grey) and one second of a
-// 440 Hz tone at 11025 Hz, mono; and over damaged copies of it.
+// 440 Hz tone at 11025 Hz, mono; over damaged copies of it; and over movies
+// made at test time, read at offsets.
 #include "platform/MovieDecoder.h"
 
 #include <gtest/gtest.h>
@@ -9,26 +10,12 @@
 #include <vector>
 
 #include "platform/Audio.h"
-#include "platform/FileSystem.h"
 #include "tests/platform/HeapMeter.h"
 #include "tests/platform/MovieDecoderFixture.h"
 #include "tests/platform/MovieMaker.h"
 #include "tests/sound/SoundFixtures.h"
 
 namespace {
-
-// A movie made for one test in a temporary file, removed afterwards.
-struct TempMovie {
-    explicit TempMovie(const MovieSpec& spec) {
-        EXPECT_TRUE(vld::MakeTemporaryFile("VLDmovie", path));
-        made = MakeMovie(path, spec);
-        vld::GetFileSize(path, size);
-    }
-    ~TempMovie() { vld::RemoveFile(path); }
-    std::string path;
-    bool made = false;
-    uint64_t size = 0;
-};
 
 TEST(MovieDecoder, DecodesEveryPictureWithItsTimeAndTheSoundAsStereo) {
     vld::MovieDecoder d;

@@ -16,6 +16,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "tests/platform/MovieDecoderFixture.h"
 
 struct MovieSpec {
@@ -215,3 +216,21 @@ inline bool MakeMovie(const std::string& path, const MovieSpec& spec) {
     avformat_free_context(oc);
     return ok;
 }
+
+// A movie made for one test in a temporary file, removed afterwards.
+struct TempMovie {
+    // The file's bytes.
+    std::string Bytes() const {
+        std::vector<uint8_t> bytes;
+        vld::ReadWholeFile(path, bytes);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    explicit TempMovie(const MovieSpec& spec) {
+        made = vld::MakeTemporaryFile("VLDmovie", path) && MakeMovie(path, spec);
+        vld::GetFileSize(path, size);
+    }
+    ~TempMovie() { vld::RemoveFile(path); }
+    std::string path;
+    bool made = false;
+    uint64_t size = 0;
+};
