@@ -155,14 +155,7 @@ TEST(MovieDecoder, AnMp4WithItsIndexAtTheEndPlaysThroughReadsAtOffsets) {
 // memory its playing takes stays flat from start to end and far below the
 // file's size, because the file is read as it plays.
 TEST(MovieDecoder, PlayingALongMovieHoldsLittleOfItInMemory) {
-    MovieSpec spec;
-    spec.width = 160;
-    spec.height = 120;
-    spec.frames = 3000;
-    spec.distinct = 25;
-    spec.noise = true;
-    spec.quantiser = 1;
-    spec.sound = true;
+    const MovieSpec spec = LongMovieSpec();
     TempMovie movie(spec);
     ASSERT_TRUE(movie.made);
     ASSERT_GE(movie.size, 50u << 20);

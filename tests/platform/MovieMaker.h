@@ -31,6 +31,20 @@ struct MovieSpec {
     bool sound = false;    // a 440 Hz tone
 };
 
+// A long movie: 3000 pictures of 160 x 120 at 25 per second (two minutes)
+// with sound, about 60 MB.
+inline MovieSpec LongMovieSpec() {
+    MovieSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.frames = 3000;
+    spec.distinct = 25;
+    spec.noise = true;
+    spec.quantiser = 1;
+    spec.sound = true;
+    return spec;
+}
+
 namespace moviemaker {
 
 inline constexpr int kSoundRate = 44100;
@@ -175,6 +189,7 @@ inline bool WriteCopy(AVFormatContext* oc, Encoder& e, const AVPacket* p, int64_
 // Writes the movie to `path`; false when FFmpeg refused a step.
 inline bool MakeMovie(const std::string& path, const MovieSpec& spec) {
     using namespace moviemaker;
+    av_log_set_level(AV_LOG_QUIET);  // the encoders' statistics
     AVFormatContext* oc = nullptr;
     if (avformat_alloc_output_context2(&oc, nullptr, spec.container.c_str(), path.c_str()) < 0) return false;
     Encoder video, audio;
