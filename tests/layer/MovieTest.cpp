@@ -17,6 +17,7 @@
 #include "platform/ErrorLog.h"
 #include "tests/core/ArchiveFixture.h"
 #include "tests/layer/LayerBaseFixture.h"
+#include "tests/platform/HeapMeter.h"
 #include "tests/platform/MovieDecoderFixture.h"
 #include "tests/platform/MovieMaker.h"
 
@@ -301,6 +302,34 @@ TEST_F(MovieScreen, MoviesPlayFromPlainFilesAndArchiveMembersReadAsTheyPlay) {
         EXPECT_TRUE(m_Player.Close());
         EXPECT_EQ(m_Player.File(), nullptr);
     }
+}
+
+// The player on a two-minute movie of about 60 MB with sound: the memory it
+// takes (the file read as it plays, the sound queued a little ahead) stays
+// flat from start to end and far below the file's size.
+TEST_F(MovieScreen, PlayingALongMovieHoldsLittleOfItInMemory) {
+    const MovieSpec spec = LongMovieSpec();
+    TempMovie movie(spec);
+    ASSERT_TRUE(movie.made);
+    ASSERT_GE(movie.size, 50u << 20);
+    HeapMeter heap;
+    m_Player.Attach(&m_Display, nullptr);
+    ASSERT_TRUE(m_Player.Open(movie.path, 3));
+    ASSERT_TRUE(m_Player.Play());
+    int updates = 0;
+    int64_t afterTenth = 0;
+    while (m_Player.IsPlaying() && updates < spec.frames + 10) {
+        m_Player.Update();
+        if (++updates == spec.frames / 10) afterTenth = heap.Most();
+        heap.Sample();
+    }
+    EXPECT_FALSE(m_Player.IsPlaying());
+    EXPECT_GE(updates, spec.frames);
+    const int64_t most = heap.Most();
+    RecordProperty("movie_bytes", std::to_string(movie.size));
+    RecordProperty("peak_heap_bytes", std::to_string(most));
+    EXPECT_LT(most, static_cast<int64_t>(movie.size / 4)) << "of " << movie.size;
+    EXPECT_LT(most - afterTenth, 1 << 20) << afterTenth << " then " << most;
 }
 
 // A file with sound only: nothing is drawn, and the movie ends once its

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/Audio.h"
-#include "tests/platform/HeapMeter.h"
 #include "tests/platform/MovieDecoderFixture.h"
 #include "tests/platform/MovieMaker.h"
 #include "tests/sound/SoundFixtures.h"
@@ -149,40 +148,6 @@ TEST(MovieDecoder, AnMp4WithItsIndexAtTheEndPlaysThroughReadsAtOffsets) {
     ASSERT_TRUE(d.NextPicture(picture, ms));
     EXPECT_EQ(ms, 1000);  // the key picture before the place
     EXPECT_TRUE(NearRgb(picture.GetPixel(128, 40), kMovieColors[0]));
-}
-
-// A long movie (thousands of pictures, tens of megabytes) with sound: the
-// memory its playing takes stays flat from start to end and far below the
-// file's size, because the file is read as it plays.
-TEST(MovieDecoder, PlayingALongMovieHoldsLittleOfItInMemory) {
-    const MovieSpec spec = LongMovieSpec();
-    TempMovie movie(spec);
-    ASSERT_TRUE(movie.made);
-    ASSERT_GE(movie.size, 50u << 20);
-
-    HeapMeter heap;
-    vld::MovieDecoder d;
-    std::string error;
-    ASSERT_TRUE(d.Open(std::make_unique<DiskSource>(movie.path), &error)) << error;
-    CSurface32 picture;
-    int64_t ms = 0;
-    std::vector<float> sound;
-    int pictures = 0;
-    int64_t afterTenth = 0;
-    while (d.NextPicture(picture, ms)) {
-        d.ReadSoundAhead(ms + 300);
-        sound.clear();
-        d.TakeSound(sound);
-        if (++pictures == spec.frames / 10) afterTenth = heap.Most();
-        heap.Sample();
-    }
-    EXPECT_EQ(pictures, spec.frames);
-    const int64_t most = heap.Most();
-    RecordProperty("movie_bytes", std::to_string(movie.size));
-    RecordProperty("peak_heap_bytes", std::to_string(most));
-    EXPECT_LT(most, static_cast<int64_t>(movie.size / 4)) << "of " << movie.size;
-    // No more after a tenth of the movie than the nine tenths after it add.
-    EXPECT_LT(most - afterTenth, 1 << 20) << afterTenth << " then " << most;
 }
 
 // The movie's sound in the mixer: what was queued plays as it is, a starved
