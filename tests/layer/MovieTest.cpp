@@ -226,18 +226,9 @@ TEST_F(MovieScreen, TheEndStopsOnTheSameUpdateAndSeekKeepsTheState) {
 // MP4's index at the end and back, nothing of the file is held but an LZSS
 // member (decoded whole), and every picture reaches the screen plane.
 TEST_F(MovieScreen, MoviesPlayFromPlainFilesAndArchiveMembersReadAsTheyPlay) {
-    MovieSpec spec;
-    spec.width = 256;
-    spec.height = 192;
-    spec.fps = 10;
-    spec.frames = 20;
-    spec.noise = true;  // larger than the demuxer's buffer, so it must seek
-    spec.sound = true;
-    TempMovie big(spec);
-    MovieSpec smallSpec;
-    smallSpec.fps = 10;
-    smallSpec.frames = 10;
-    TempMovie small(smallSpec);
+    // Noise makes it larger than the demuxer's buffer, so the demuxer must seek.
+    TempMovie big({.width = 256, .height = 192, .fps = 10, .frames = 20, .noise = true, .sound = true});
+    TempMovie small({.fps = 10, .frames = 10});
     ASSERT_TRUE(big.made && small.made);
     const std::string movie = big.Bytes(), tiny = small.Bytes();
     Put("movie/seek.mp4", movie);

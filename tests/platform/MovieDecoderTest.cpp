@@ -107,14 +107,8 @@ TEST(MovieDecoder, DamagedMoviesAreRefusedOrEndEarlyWithoutHarm) {
 // end of the file and comes back, all through the source's reads at offsets,
 // and seeking in the movie goes back to a key picture.
 TEST(MovieDecoder, AnMp4WithItsIndexAtTheEndPlaysThroughReadsAtOffsets) {
-    MovieSpec spec;
-    spec.width = 256;
-    spec.height = 192;
-    spec.fps = 10;
-    spec.frames = 30;
-    spec.gop = 10;
-    spec.noise = true;  // larger than the demuxer's buffer
-    spec.sound = true;
+    // Noise makes it larger than the demuxer's buffer.
+    const MovieSpec spec{.width = 256, .height = 192, .fps = 10, .frames = 30, .gop = 10, .noise = true, .sound = true};
     TempMovie movie(spec);
     ASSERT_TRUE(movie.made);
     auto counting = std::make_unique<CountingSource>(std::make_unique<DiskSource>(movie.path));
@@ -148,6 +142,37 @@ TEST(MovieDecoder, AnMp4WithItsIndexAtTheEndPlaysThroughReadsAtOffsets) {
     ASSERT_TRUE(d.NextPicture(picture, ms));
     EXPECT_EQ(ms, 1000);  // the key picture before the place
     EXPECT_TRUE(NearRgb(picture.GetPixel(128, 40), kMovieColors[0]));
+}
+
+// Reading ahead for sound holds back the pictures it passes, but not without
+// end: when the sound lies far behind the pictures in the file, the pictures
+// held stop at a few megabytes, and the movie still plays whole.
+TEST(MovieDecoder, ReadingAheadForLateSoundHoldsBackOnlyAFewMegabytes) {
+    const MovieSpec spec{.width = 320, .height = 240, .frames = 250, .distinct = 10, .noise = true, .quantiser = 1,
+                         .sound = true, .soundDelayMs = 8000};
+    TempMovie movie(spec);
+    ASSERT_TRUE(movie.made);
+    ASSERT_GT(movie.size, 16u << 20);
+    auto counting = std::make_unique<CountingSource>(std::make_unique<DiskSource>(movie.path));
+    CountingSource& reads = *counting;
+    vld::MovieDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.Open(std::move(counting), &error)) << error;
+    const uint64_t opened = reads.bytesRead;
+    EXPECT_TRUE(d.ReadSoundAhead(300));
+    EXPECT_EQ(d.SoundDecodedMs(), 0);
+    EXPECT_LT(reads.bytesRead - opened, 10u << 20);
+    CSurface32 picture;
+    int64_t ms = 0;
+    int pictures = 0;
+    std::vector<float> sound;
+    while (d.NextPicture(picture, ms)) {
+        ++pictures;
+        d.ReadSoundAhead(ms + 300);
+        d.TakeSound(sound);
+    }
+    EXPECT_EQ(pictures, spec.frames);
+    EXPECT_GT(sound.size(), 0u);
 }
 
 // The movie's sound in the mixer: what was queued plays as it is, a starved

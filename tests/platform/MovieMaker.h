@@ -29,20 +29,13 @@ struct MovieSpec {
     bool noise = false;    // the bottom half of the pictures noise (large pictures)
     int quantiser = 2;     // the encoder's fixed quantiser, 1 (largest) to 31
     bool sound = false;    // a 440 Hz tone
+    int soundDelayMs = 0;  // the tone starts this late (its packets lie that far behind the pictures)
 };
 
 // A long movie: 3000 pictures of 160 x 120 at 25 per second (two minutes)
 // with sound, about 60 MB.
 inline MovieSpec LongMovieSpec() {
-    MovieSpec spec;
-    spec.width = 160;
-    spec.height = 120;
-    spec.frames = 3000;
-    spec.distinct = 25;
-    spec.noise = true;
-    spec.quantiser = 1;
-    spec.sound = true;
-    return spec;
+    return {.width = 160, .height = 120, .frames = 3000, .distinct = 25, .noise = true, .quantiser = 1, .sound = true};
 }
 
 namespace moviemaker {
@@ -212,12 +205,13 @@ inline bool MakeMovie(const std::string& path, const MovieSpec& spec) {
         ok = ok && !tone.empty();
     }
     // Sound and pictures in time order.
+    const int64_t delay = static_cast<int64_t>(spec.soundDelayMs) * kSoundRate / 1000;
     std::size_t nextTone = 0;
     for (int k = 0; ok && k < spec.frames; ++k) {
         const int round = k / span;
         while (spec.sound && ok) {
             const std::size_t i = nextTone % tone.size();
-            const int64_t shift = static_cast<int64_t>(nextTone / tone.size()) * toneSpan;
+            const int64_t shift = static_cast<int64_t>(nextTone / tone.size()) * toneSpan + delay;
             if ((tone[i]->pts + shift) * spec.fps >= static_cast<int64_t>(k + 1) * kSoundRate) break;
             ok = WriteCopy(oc, audio, tone[i], shift);
             ++nextTone;
