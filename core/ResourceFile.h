@@ -152,7 +152,7 @@ private:
 // scrambled one is unscrambled piece by piece (the scramble step works on
 // each byte alone). An LZSS-compressed member cannot be entered at an offset
 // without decoding all that comes before it, so it is decoded whole once and
-// held; archives keep only small files compressed.
+// held; movies are seldom packed so (LZSS gains next to nothing on them).
 class ZResourceStream {
 public:
     ZResourceStream();
