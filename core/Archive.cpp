@@ -170,10 +170,9 @@ int FindArchiveMember(const std::string& baseDir, const std::vector<std::string>
     return 1;
 }
 
-int ReadArchiveMember(const ZArchiveMember& member, std::vector<uint8_t>& out) {
-    out.clear();
+bool ArchiveMemberFits(const ZArchiveMember& member, bool& compressed) {
     const ZArchiveEntry& e = member.entry;
-    bool compressed = e.storedSize != e.size;
+    compressed = e.storedSize != e.size;
     // The stored bytes must lie inside the archive (the lookup passes over
     // members that do not), and a compressed member cannot decode to more
     // than about 8.5 times its stored bytes.
@@ -181,10 +180,15 @@ int ReadArchiveMember(const ZArchiveMember& member, std::vector<uint8_t>& out) {
     if (compressed && static_cast<uint64_t>(e.size) > static_cast<uint64_t>(e.storedSize) * 9 + 18)
         bad = true;
     if (e.size > 0xFFFFFFF0u) bad = true;
-    if (bad) {
-        ReportBadSize(member.archivePath, member.memberName);
-        return 3;
-    }
+    if (bad) ReportBadSize(member.archivePath, member.memberName);
+    return !bad;
+}
+
+int ReadArchiveMember(const ZArchiveMember& member, std::vector<uint8_t>& out) {
+    out.clear();
+    const ZArchiveEntry& e = member.entry;
+    bool compressed = false;
+    if (!ArchiveMemberFits(member, compressed)) return 3;
     vld::RandomAccessFile file;
     if (!file.Open(member.archivePath)) return 4;
     try {
@@ -297,7 +301,11 @@ bool HasScrambleMarker(const uint8_t* data, std::size_t size) {
 }
 
 void UnscrambleInPlace(uint8_t* data, std::size_t size) {
-    for (std::size_t i = 4; i < size; ++i) data[i] = Swap(static_cast<uint8_t>(data[i] ^ kScrambleKey));
+    if (size > 4) UnscrambleBytes(data + 4, size - 4);
+}
+
+void UnscrambleBytes(uint8_t* data, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) data[i] = Swap(static_cast<uint8_t>(data[i] ^ kScrambleKey));
 }
 
 std::vector<uint8_t> ScrambleBytes(const uint8_t* data, std::size_t size) {

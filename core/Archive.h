@@ -54,6 +54,10 @@ struct ZArchiveMember {
 int FindArchiveMember(const std::string& baseDir, const std::vector<std::string>& parts,
                       ZArchiveMember& member);
 
+// Whether a found member's stored bytes lie inside its archive and its sizes
+// can be right (a problem is logged); compressed tells whether it is LZSS.
+bool ArchiveMemberFits(const ZArchiveMember& member, bool& compressed);
+
 // Reads a found member's bytes into out (size bytes and one trailing 0), LZSS
 // decoding it when its stored size differs. 0 ok, 3 a size that cannot be right
 // or no memory, 4 read failed or damaged data. Problems are logged.
@@ -72,6 +76,9 @@ constexpr char kScrambleMarker[4] = {'Z', 'P', 'K', '1'};
 bool HasScrambleMarker(const uint8_t* data, std::size_t size);
 // Unscrambles bytes 4 .. size-1 in place (the marker stays).
 void UnscrambleInPlace(uint8_t* data, std::size_t size);
+// Unscrambles n bytes that follow the marker, from anywhere in the file: each
+// byte is unscrambled on its own, whatever its place.
+void UnscrambleBytes(uint8_t* data, std::size_t n);
 // The marker followed by every byte scrambled, and a trailing 0 (not counted: the
 // returned vector's size is size + 5, the file's size size + 4).
 std::vector<uint8_t> ScrambleBytes(const uint8_t* data, std::size_t size);

@@ -1,5 +1,6 @@
 #include "core/ResourceFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -83,6 +84,33 @@ NameKind SplitName(const std::string& name, std::vector<std::string>& parts, std
 
 void LogRefused(const std::string& name) {
     LogErrorText(JP("ファイル名 ") + name + JP(" はゲームのフォルダの外を指すため読み書きしません."));
+}
+
+// A data-file name resolved for reading: its plain file's OS path, and the
+// parts the archive lookup takes.
+struct FoundName {
+    NameKind kind = NameKind::Refused;
+    std::vector<std::string> parts;
+    std::string path;
+};
+
+// False (logged) for a name that leaves the game folder.
+bool FindName(const std::string& name, FoundName& found) {
+    std::string osPath;
+    found.kind = SplitName(name, found.parts, osPath);
+    if (found.kind == NameKind::Refused) {
+        LogRefused(name);
+        return false;
+    }
+    found.path = found.kind == NameKind::Absolute ? osPath
+                                                  : vld::ResolveNameParts(ZResourceFile::BaseDirectory(), found.parts);
+    return true;
+}
+
+// Archives stand in for folders below the base only.
+bool FindMember(const FoundName& found, ZArchiveMember& member) {
+    return found.kind == NameKind::UnderBase &&
+           FindArchiveMember(ZResourceFile::BaseDirectory(), found.parts, member) == 0;
 }
 
 }  // namespace
@@ -219,25 +247,18 @@ int ZResourceFile::Close() {
 }
 
 int ZResourceFile::LoadFrom(const std::string& name, bool readData) {
-    std::vector<std::string> parts;
-    std::string osPath;
-    NameKind kind = SplitName(name, parts, osPath);
-    if (kind == NameKind::Refused) {
-        LogRefused(name);
-        return 1;
-    }
-    std::string path = kind == NameKind::Absolute ? osPath : vld::ResolveNameParts(BaseDirectory(), parts);
-    if (vld::GetFileKind(path) == vld::FileKind::Regular) {
+    FoundName found;
+    if (!FindName(name, found)) return 1;
+    if (vld::GetFileKind(found.path) == vld::FileKind::Regular) {
         if (!readData) {
             uint64_t size = 0;
-            return vld::GetFileSize(path, size) ? 0 : 2;
+            return vld::GetFileSize(found.path, size) ? 0 : 2;
         }
-        int r = vld::ReadWholeFile(path, m_Owned, 1);
+        int r = vld::ReadWholeFile(found.path, m_Owned, 1);
         if (r != 1) return r;
     }
-    if (kind != NameKind::UnderBase) return 1;
     ZArchiveMember member;
-    if (FindArchiveMember(BaseDirectory(), parts, member) != 0) return 1;
+    if (!FindMember(found, member)) return 1;
     if (!readData) return 0;
     int r = ReadArchiveMember(member, m_Owned);
     if (r == 0) m_FromArchive = true;
@@ -467,4 +488,74 @@ int ZResourceFile::WriteLines(const std::string& name, const std::vector<std::st
 
 int ZResourceFile::WriteVector(const std::string& name, const std::vector<uint8_t>& bytes) {
     return Write(name, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// ---- reading at offsets ----
+
+ZResourceStream::ZResourceStream() = default;
+ZResourceStream::~ZResourceStream() = default;
+
+void ZResourceStream::Close() {
+    m_File.reset();
+    m_Held.clear();
+    m_Held.shrink_to_fit();
+    m_Start = m_Size = 0;
+    m_Open = m_Scrambled = m_FromArchive = false;
+}
+
+int ZResourceStream::Open(const std::string& name) {
+    Close();
+    if (name.empty()) return -1;
+    FoundName found;
+    if (!FindName(name, found)) return 1;
+    auto file = std::make_unique<vld::RandomAccessFile>();
+    if (vld::GetFileKind(found.path) == vld::FileKind::Regular && file->Open(found.path)) {
+        m_Size = file->Size();
+    } else {
+        ZArchiveMember member;
+        if (!FindMember(found, member)) return 1;
+        bool compressed = false;
+        if (!ArchiveMemberFits(member, compressed)) return 3;
+        m_FromArchive = true;
+        if (compressed) {
+            const int r = ReadArchiveMember(member, m_Held);
+            if (r != 0) {
+                Close();
+                return r;
+            }
+            m_Held.pop_back();  // the trailing 0 of a whole-file read
+            m_Size = m_Held.size();
+            file.reset();
+        } else {
+            if (!file->Open(member.archivePath)) {
+                Close();
+                return 4;
+            }
+            m_Start = member.entry.offset;
+            m_Size = member.entry.size;
+        }
+    }
+    m_File = std::move(file);
+    m_Open = true;
+    uint8_t marker[4];
+    if (m_Size >= 4 && ReadAt(0, marker, 4) == 4 && HasScrambleMarker(marker, 4)) {
+        m_Start += 4;
+        m_Size -= 4;
+        m_Scrambled = true;
+    }
+    return 0;
+}
+
+int64_t ZResourceStream::ReadAt(uint64_t offset, void* buffer, std::size_t n) {
+    if (!m_Open) return -1;
+    if (offset >= m_Size || n == 0) return 0;
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(n, m_Size - offset));
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (m_File) {
+        if (!m_File->ReadAt(m_Start + offset, out, count)) return -1;
+    } else {
+        std::memcpy(out, m_Held.data() + m_Start + offset, count);
+    }
+    if (m_Scrambled) UnscrambleBytes(out, count);
+    return static_cast<int64_t>(count);
 }

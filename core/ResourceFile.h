@@ -14,8 +14,13 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace vld {
+class RandomAccessFile;
+}
 
 // The abstract file interface: the operations every file reader offers.
 class IResourceFile {
@@ -138,4 +143,43 @@ private:
     bool m_TemporaryCopy = false;
     bool m_FromArchive = false;
     bool m_MemoryReference = false;
+};
+
+// A data file read piece by piece at offsets instead of whole, for files too
+// large to hold (movies). The name is found as ZResourceFile::Read finds it:
+// a plain file first, then a member of a folder archive. A plain file and a
+// member stored as it is are read from the disk at each request, and a
+// scrambled one is unscrambled piece by piece (the scramble step works on
+// each byte alone). An LZSS-compressed member cannot be entered at an offset
+// without decoding all that comes before it, so it is decoded whole once and
+// held; movies are seldom packed so (LZSS gains next to nothing on them).
+class ZResourceStream {
+public:
+    ZResourceStream();
+    ~ZResourceStream();
+    ZResourceStream(const ZResourceStream&) = delete;
+    ZResourceStream& operator=(const ZResourceStream&) = delete;
+
+    // The codes of ZResourceFile::Read.
+    int Open(const std::string& name);
+    void Close();
+    bool IsOpen() const { return m_Open; }
+    // The file's bytes as ZResourceFile::GetSize counts them (no scramble marker).
+    uint64_t Size() const { return m_Size; }
+    // Copies up to n bytes from `offset`: the count, 0 at or past the end, -1
+    // when reading failed.
+    int64_t ReadAt(uint64_t offset, void* buffer, std::size_t n);
+    bool IsScrambled() const { return m_Scrambled; }
+    bool IsFromArchive() const { return m_FromArchive; }
+    // Bytes of the file held in memory: 0 unless a compressed member was decoded.
+    std::size_t HeldBytes() const { return m_Held.size(); }
+
+private:
+    std::unique_ptr<vld::RandomAccessFile> m_File;
+    uint64_t m_Start = 0;  // where the bytes begin in m_File or m_Held
+    uint64_t m_Size = 0;
+    std::vector<uint8_t> m_Held;
+    bool m_Open = false;
+    bool m_Scrambled = false;
+    bool m_FromArchive = false;
 };

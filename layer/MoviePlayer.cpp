@@ -1,10 +1,10 @@
 #include "layer/MoviePlayer.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/Log.h"
-#include "core/ResourceFile.h"
 #include "platform/Audio.h"
 #include "platform/Blit.h"
 #include "platform/Encoding.h"
@@ -78,15 +78,12 @@ bool ZMovieFF::Open(const std::string& name, int scaling) {
     if (name.empty() || !m_Display) return false;
     Close();
     m_Open = true;
-    std::vector<uint8_t> bytes;
     std::string error = "the file cannot be read";
-    {
-        ZResourceFile file;
-        const int r = file.Read(name);
-        if (r == 0 && file.GetData()) bytes.assign(file.GetData(), file.GetData() + file.GetSize());
-        else if (r == 1) LogFileNotFound(name);
-        if (r == 0) m_Decoder.Open(std::move(bytes), &error);
-    }
+    auto file = std::make_unique<ZMovieFile>();
+    const int r = file->Open(name);
+    if (r == 1) LogFileNotFound(name);
+    const ZMovieFile* opened = file.get();
+    if (r == 0 && m_Decoder.Open(std::move(file), &error)) m_File = opened;
     if (!m_Decoder.IsOpen()) {
         Close();
         CErrorLog::Write("Err. movie %s: %s", name.c_str(), error.c_str());
@@ -116,6 +113,7 @@ bool ZMovieFF::Close() {
     Stop();
     m_Ready = false;
     m_Sound.reset();
+    m_File = nullptr;
     m_Decoder.Close();
     m_Open = false;
     return true;

@@ -1,6 +1,7 @@
 // Full-screen movies. The layer manager owns one ZMoviePlayer, the front-end
 // that forwards every operation to the player doing the work. That player,
-// ZMovieFF, decodes the movie on the main thread (platform/MovieDecoder.h):
+// ZMovieFF, decodes the movie on the main thread (platform/MovieDecoder.h),
+// reading the file through the resource reader as the demuxer asks for it:
 // each Update waits until the next picture is due on the backend's clock,
 // copies it into the screen plane at the movie's place and queues the sound
 // decoded on the way into the mixer. The wait paces the main loop while a
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ResourceFile.h"
 #include "platform/MovieDecoder.h"
 #include "platform/Surface32.h"
 
@@ -36,6 +38,22 @@ struct ZMovieGeometry {
 // picture larger than the screen in mode 0 shows its middle part.
 ZMovieGeometry MovieGeometry(int screenWidth, int screenHeight, int movieWidth, int movieHeight, int scaling,
                              bool crop);
+
+// A movie's bytes from the resource reader (plain files, archive members,
+// scrambled files), read at the offsets the demuxer asks for.
+class ZMovieFile : public vld::MovieSource {
+public:
+    // The codes of ZResourceFile::Read.
+    int Open(const std::string& name) { return m_Stream.Open(name); }
+    uint64_t Size() const override { return m_Stream.Size(); }
+    int64_t ReadAt(uint64_t offset, void* buffer, std::size_t n) override {
+        return m_Stream.ReadAt(offset, buffer, n);
+    }
+    const ZResourceStream& Stream() const { return m_Stream; }
+
+private:
+    ZResourceStream m_Stream;
+};
 
 class ZMovieBase {
 public:
@@ -83,6 +101,8 @@ public:
 
     // The picture the last Update drew (for tests).
     const CSurface32& Picture() const { return m_Plane; }
+    // The open movie's file (null when none), which the decoder reads.
+    const ZMovieFile* File() const { return m_File; }
 
 private:
     bool HasStream() const { return m_Decoder.IsOpen(); }
@@ -94,6 +114,7 @@ private:
     CDIBDraw* m_Display = nullptr;
     CAppFrame* m_Frame = nullptr;
     vld::MovieDecoder m_Decoder;
+    const ZMovieFile* m_File = nullptr;  // owned by m_Decoder
     std::unique_ptr<vld::CQueuedSound> m_Sound;
     CSurface32 m_Plane;  // the movie's picture at its own size
     ZMovieGeometry m_Place;

@@ -23,41 +23,59 @@ namespace vld {
 namespace {
 
 constexpr int kIoBuffer = 32 * 1024;
-// Packets of pictures held back while reading ahead for sound.
+// Packets of pictures held back while reading ahead for sound, by count and
+// by bytes: a file whose sound lies far from its pictures must not pull a
+// large part of itself into memory.
 constexpr std::size_t kMaxHeldPackets = 512;
+constexpr std::size_t kMaxHeldBytes = 8u << 20;
 // Room past the end of what the resampler is asked for.
 constexpr std::size_t kSoundPad = 64;
 
-// The movie's bytes as the demuxer's file.
-struct MemoryFile {
-    std::vector<uint8_t> bytes;
+class MemorySource : public MovieSource {
+public:
+    explicit MemorySource(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {}
+    uint64_t Size() const override { return m_Bytes.size(); }
+    int64_t ReadAt(uint64_t offset, void* buffer, std::size_t n) override {
+        if (offset >= m_Bytes.size()) return 0;
+        n = static_cast<std::size_t>(std::min<uint64_t>(n, m_Bytes.size() - offset));
+        std::memcpy(buffer, m_Bytes.data() + offset, n);
+        return static_cast<int64_t>(n);
+    }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
+
+// The source as the demuxer's file: a read position over ReadAt.
+struct SourceFile {
+    std::unique_ptr<MovieSource> source;
+    int64_t size = 0;
     int64_t pos = 0;
 
-    static int Read(void* opaque, uint8_t* buf, int size) {
-        auto* f = static_cast<MemoryFile*>(opaque);
-        const int64_t left = static_cast<int64_t>(f->bytes.size()) - f->pos;
-        if (left <= 0 || size <= 0) return AVERROR_EOF;
-        const int n = static_cast<int>(std::min<int64_t>(left, size));
-        std::memcpy(buf, f->bytes.data() + f->pos, static_cast<std::size_t>(n));
-        f->pos += n;
-        return n;
+    static int Read(void* opaque, uint8_t* buf, int n) {
+        auto* f = static_cast<SourceFile*>(opaque);
+        if (n <= 0 || f->pos >= f->size) return AVERROR_EOF;
+        const int64_t want = std::min<int64_t>(n, f->size - f->pos);
+        const int64_t got = f->source->ReadAt(static_cast<uint64_t>(f->pos), buf, static_cast<std::size_t>(want));
+        if (got < 0 || got > want) return AVERROR(EIO);
+        if (got == 0) return AVERROR_EOF;
+        f->pos += got;
+        return static_cast<int>(got);
     }
     static int64_t Seek(void* opaque, int64_t offset, int whence) {
-        auto* f = static_cast<MemoryFile*>(opaque);
-        const int64_t size = static_cast<int64_t>(f->bytes.size());
-        if (whence & AVSEEK_SIZE) return size;
+        auto* f = static_cast<SourceFile*>(opaque);
+        if (whence & AVSEEK_SIZE) return f->size;
         int64_t base = 0;
         switch (whence & ~AVSEEK_FORCE) {
         case SEEK_SET: base = 0; break;
         case SEEK_CUR: base = f->pos; break;
-        case SEEK_END: base = size; break;
+        case SEEK_END: base = f->size; break;
         default: return AVERROR(EINVAL);
         }
-        if (offset > size || offset < -size) return AVERROR(EINVAL);
-        const int64_t target = base + offset;
-        if (target < 0 || target > size) return AVERROR(EINVAL);
-        f->pos = target;
-        return target;
+        // Within 0 .. size, with no overflow for any offset.
+        if (offset < -base || offset > f->size - base) return AVERROR(EINVAL);
+        f->pos = base + offset;
+        return f->pos;
     }
 };
 
@@ -88,8 +106,12 @@ AVCodecContext* OpenCodec(const AVStream* stream) {
 
 }  // namespace
 
+std::unique_ptr<MovieSource> MemoryMovieSource(std::vector<uint8_t> bytes) {
+    return std::make_unique<MemorySource>(std::move(bytes));
+}
+
 struct MovieDecoder::Impl {
-    MemoryFile file;
+    SourceFile file;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     int videoIndex = -1, audioIndex = -1;
@@ -104,6 +126,7 @@ struct MovieDecoder::Impl {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     std::deque<AVPacket*> held;  // picture packets read while looking for sound
+    std::size_t heldBytes = 0;
     std::vector<float> sound;    // decoded, not yet taken
     int64_t soundFrames = 0;     // decoded since the start, at kAudioRate
     int64_t soundBaseMs = 0;
@@ -148,6 +171,7 @@ struct MovieDecoder::Impl {
         if (packet->stream_index == videoIndex && video) {
             if (AVPacket* copy = av_packet_alloc()) {
                 av_packet_move_ref(copy, packet);
+                heldBytes += static_cast<std::size_t>(std::max(0, copy->size));
                 held.push_back(copy);
             }
         } else if (packet->stream_index == audioIndex && audio) {
@@ -240,6 +264,10 @@ MovieDecoder::MovieDecoder() = default;
 MovieDecoder::~MovieDecoder() = default;
 
 bool MovieDecoder::Open(std::vector<uint8_t> bytes, std::string* error) {
+    return Open(MemoryMovieSource(std::move(bytes)), error);
+}
+
+bool MovieDecoder::Open(std::unique_ptr<MovieSource> source, std::string* error) {
     Close();
     QuietLibraries();
     auto fail = [&](const std::string& why) {
@@ -247,12 +275,16 @@ bool MovieDecoder::Open(std::vector<uint8_t> bytes, std::string* error) {
         m.reset();
         return false;
     };
-    if (bytes.empty()) return fail("empty file");
+    if (!source) return fail("no file");
+    const uint64_t size = source->Size();
+    if (size == 0) return fail("empty file");
+    if (size > static_cast<uint64_t>(INT64_MAX)) return fail("a size that cannot be right");
     m = std::make_unique<Impl>();
-    m->file.bytes = std::move(bytes);
+    m->file.source = std::move(source);
+    m->file.size = static_cast<int64_t>(size);
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
     if (!buffer) return fail("no memory");
-    m->io = avio_alloc_context(buffer, kIoBuffer, 0, &m->file, &MemoryFile::Read, nullptr, &MemoryFile::Seek);
+    m->io = avio_alloc_context(buffer, kIoBuffer, 0, &m->file, &SourceFile::Read, nullptr, &SourceFile::Seek);
     if (!m->io) {
         av_free(buffer);
         return fail("no memory");
@@ -327,6 +359,7 @@ bool MovieDecoder::NextPicture(CSurface32& picture, int64_t& timeMs) {
         if (!d.held.empty()) {
             AVPacket* p = d.held.front();
             d.held.pop_front();
+            d.heldBytes -= static_cast<std::size_t>(std::max(0, p->size));
             avcodec_send_packet(d.video, p);  // a damaged packet is dropped
             av_packet_free(&p);
             continue;
@@ -345,7 +378,8 @@ bool MovieDecoder::NextPicture(CSurface32& picture, int64_t& timeMs) {
 
 bool MovieDecoder::ReadSoundAhead(int64_t untilMs) {
     if (!m) return false;
-    while (!m->readEnd && m->audio && SoundDecodedMs() < untilMs && m->held.size() < kMaxHeldPackets)
+    while (!m->readEnd && m->audio && SoundDecodedMs() < untilMs && m->held.size() < kMaxHeldPackets &&
+           m->heldBytes < kMaxHeldBytes)
         m->ReadPacket();
     return !m->readEnd;
 }
@@ -375,6 +409,7 @@ bool MovieDecoder::SeekMs(int64_t ms) {
     if (av_seek_frame(d.format, -1, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
     for (AVPacket* p : d.held) av_packet_free(&p);
     d.held.clear();
+    d.heldBytes = 0;
     if (d.video) avcodec_flush_buffers(d.video);
     if (d.audio) avcodec_flush_buffers(d.audio);
     if (d.resampler) swr_init(d.resampler);

@@ -1,14 +1,17 @@
 // Movie decoding: the bytes of a movie file, demuxed and decoded by FFmpeg,
 // become pictures of 32-bit pixels (CSurface32, opaque) and sound as
-// interleaved stereo float frames at kAudioRate. The bytes are the engine's,
-// read through its own file reader and served to the demuxer from memory, so
-// movies inside archives play too. Everything runs on the caller's thread.
+// interleaved stereo float frames at kAudioRate. The bytes come from a
+// MovieSource that the demuxer reads at the offsets it asks for, so a movie
+// is read as it plays (never held whole) and the engine can serve it from its
+// own file reader: movies inside archives play too. Everything runs on the
+// caller's thread.
 //
 // Pictures and sound come from one demuxer: while it looks for the next
 // picture it decodes the sound it passes, which waits in TakeSound.
 // ReadSoundAhead reads further (holding back the pictures it passes) so the
 // sound can be queued a little ahead of the picture on the screen.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +20,20 @@
 #include "platform/Surface32.h"
 
 namespace vld {
+
+// Where a movie's bytes come from: random access by offset.
+class MovieSource {
+public:
+    virtual ~MovieSource() = default;
+    // The movie's length in bytes.
+    virtual uint64_t Size() const = 0;
+    // Copies up to n bytes from `offset` into buffer: the count copied, 0 at
+    // or past the end, -1 when reading failed.
+    virtual int64_t ReadAt(uint64_t offset, void* buffer, std::size_t n) = 0;
+};
+
+// A movie handed in as bytes in memory.
+std::unique_ptr<MovieSource> MemoryMovieSource(std::vector<uint8_t> bytes);
 
 class MovieDecoder {
 public:
@@ -30,6 +47,8 @@ public:
 
     // False, with the reason in `error`, when the bytes are no movie the
     // decoders know (neither a picture nor a sound stream can be decoded).
+    // The decoder keeps the source and reads from it until Close.
+    bool Open(std::unique_ptr<MovieSource> source, std::string* error = nullptr);
     bool Open(std::vector<uint8_t> bytes, std::string* error = nullptr);
     void Close();
     bool IsOpen() const;

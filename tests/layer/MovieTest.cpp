@@ -13,10 +13,13 @@
 #include "core/Input.h"
 #include "layer/Layer.h"
 #include "platform/Audio.h"
-#include "tests/platform/MovieDecoderFixture.h"
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
+#include "tests/core/ArchiveFixture.h"
 #include "tests/layer/LayerBaseFixture.h"
+#include "tests/platform/HeapMeter.h"
+#include "tests/platform/MovieDecoderFixture.h"
+#include "tests/platform/MovieMaker.h"
 
 namespace {
 
@@ -216,6 +219,108 @@ TEST_F(MovieScreen, TheEndStopsOnTheSameUpdateAndSeekKeepsTheState) {
     EXPECT_TRUE(Player().IsPlaying());
     EXPECT_TRUE(Player().Stop());
     EXPECT_TRUE(Player().Close());
+}
+
+// Movies are read through the resource reader as they play, from plain
+// files and archive members, scrambled or not: the demuxer's reads go to the
+// MP4's index at the end and back, nothing of the file is held but an LZSS
+// member (decoded whole), and every picture reaches the screen plane.
+TEST_F(MovieScreen, MoviesPlayFromPlainFilesAndArchiveMembersReadAsTheyPlay) {
+    // Noise makes it larger than the demuxer's buffer, so the demuxer must seek.
+    TempMovie big({.width = 256, .height = 192, .fps = 10, .frames = 20, .noise = true, .sound = true});
+    TempMovie small({.fps = 10, .frames = 10});
+    ASSERT_TRUE(big.made && small.made);
+    const std::string movie = big.Bytes(), tiny = small.Bytes();
+    Put("movie/seek.mp4", movie);
+    Put("movie/scr.mp4", archivetest::Scrambled(movie));
+    Put("clips.dat", archivetest::MakeArchive(2, {{"seek.mp4", movie},
+                                                  {"scr.mp4", archivetest::Scrambled(movie)},
+                                                  {"lz.mp4", archivetest::Lzss(tiny),
+                                                   static_cast<uint32_t>(tiny.size())}}));
+    struct Case {
+        const char* name;
+        int frames;
+        bool archive, scrambled, held;
+    };
+    const Case cases[] = {
+        {"movie/seek.mp4", 20, false, false, false}, {"movie/scr.mp4", 20, false, true, false},
+        {"clips/seek.mp4", 20, true, false, false},  {"clips/scr.mp4", 20, true, true, false},
+        {"clips/lz.mp4", 10, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t size = c.held ? tiny.size() : movie.size();
+        {
+            auto file = std::make_unique<ZMovieFile>();
+            ASSERT_EQ(file->Open(c.name), 0);
+            auto counting = std::make_unique<CountingSource>(std::move(file));
+            CountingSource& reads = *counting;
+            vld::MovieDecoder d;
+            std::string error;
+            ASSERT_TRUE(d.Open(std::move(counting), &error)) << error;
+            CSurface32 picture;
+            int64_t ms = 0;
+            int pictures = 0;
+            while (d.NextPicture(picture, ms)) ++pictures;
+            EXPECT_EQ(pictures, c.frames);
+            if (!c.held) {
+                EXPECT_TRUE(reads.backwards);
+                EXPECT_EQ(reads.reachedBeforeBack, size);
+            }
+            // Each byte about once: the file and a few of the demuxer's buffers.
+            EXPECT_LT(reads.bytesRead, size + 64 * 1024);
+        }
+        m_Player.Attach(&m_Display, nullptr);
+        ASSERT_TRUE(m_Player.Open(c.name, 0));
+        ASSERT_NE(m_Player.File(), nullptr);
+        const ZResourceStream& stream = m_Player.File()->Stream();
+        EXPECT_EQ(stream.Size(), size);
+        EXPECT_EQ(stream.IsFromArchive(), c.archive);
+        EXPECT_EQ(stream.IsScrambled(), c.scrambled);
+        EXPECT_EQ(stream.HeldBytes(), c.held ? size : 0u);
+        ASSERT_TRUE(m_Player.Play());
+        const int x = m_Player.Picture().Width() / 2, y = m_Player.Picture().Height() / 5;
+        for (int k = 0; k < c.frames; ++k) {
+            SCOPED_TRACE(k);
+            m_Player.Update();
+            ASSERT_TRUE(m_Player.IsPlaying());
+            EXPECT_TRUE(NearRgb(m_Player.Picture().GetPixel(x, y), kMovieColors[k % 10]));
+        }
+        // Back to a key picture and on from there.
+        EXPECT_TRUE(m_Player.Seek(0));
+        m_Player.Update();
+        EXPECT_TRUE(NearRgb(m_Player.Picture().GetPixel(x, y), kMovieColors[0]));
+        EXPECT_TRUE(m_Player.Close());
+        EXPECT_EQ(m_Player.File(), nullptr);
+    }
+}
+
+// The player on a two-minute movie of about 60 MB with sound: the memory it
+// takes (the file read as it plays, the sound queued a little ahead) stays
+// flat from start to end and far below the file's size.
+TEST_F(MovieScreen, PlayingALongMovieHoldsLittleOfItInMemory) {
+    const MovieSpec spec = LongMovieSpec();
+    TempMovie movie(spec);
+    ASSERT_TRUE(movie.made);
+    ASSERT_GE(movie.size, 50u << 20);
+    HeapMeter heap;
+    m_Player.Attach(&m_Display, nullptr);
+    ASSERT_TRUE(m_Player.Open(movie.path, 3));
+    ASSERT_TRUE(m_Player.Play());
+    int updates = 0;
+    int64_t afterTenth = 0;
+    while (m_Player.IsPlaying() && updates < spec.frames + 10) {
+        m_Player.Update();
+        if (++updates == spec.frames / 10) afterTenth = heap.Most();
+        heap.Sample();
+    }
+    EXPECT_FALSE(m_Player.IsPlaying());
+    EXPECT_GE(updates, spec.frames);
+    const int64_t most = heap.Most();
+    RecordProperty("movie_bytes", std::to_string(movie.size));
+    RecordProperty("peak_heap_bytes", std::to_string(most));
+    EXPECT_LT(most, static_cast<int64_t>(movie.size / 4)) << "of " << movie.size;
+    EXPECT_LT(most - afterTenth, 1 << 20) << afterTenth << " then " << most;
 }
 
 // A file with sound only: nothing is drawn, and the movie ends once its

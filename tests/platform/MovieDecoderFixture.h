@@ -2,12 +2,17 @@
 // at 10 per second whose top half takes kMovieColors[k] and whose bottom half
 // is grey, with one second of a 440 Hz tone at 11025 Hz, mono.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/MovieDecoder.h"
 
 inline constexpr uint32_t kMovieColors[10] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF,
                                               0xFF00FF, 0xFFFFFF, 0x000000, 0xFF8000, 0x8000FF};
@@ -26,3 +31,49 @@ inline bool NearRgb(uint32_t pixel, uint32_t rgb) {
     }
     return true;
 }
+
+// A source that passes reads on to another and notes them: the bytes read,
+// the largest request, the reads that did not follow on from the one before
+// (seeks) and the highest offset reached before the first backward jump.
+class CountingSource : public vld::MovieSource {
+public:
+    explicit CountingSource(std::unique_ptr<vld::MovieSource> inner) : m_Inner(std::move(inner)) {}
+    uint64_t Size() const override { return m_Inner->Size(); }
+    int64_t ReadAt(uint64_t offset, void* buffer, std::size_t n) override {
+        if (offset != m_Next) ++seeks;
+        if (offset < m_Next) backwards = true;
+        largestRead = std::max(largestRead, n);
+        const int64_t got = m_Inner->ReadAt(offset, buffer, n);
+        if (got > 0) {
+            bytesRead += static_cast<uint64_t>(got);
+            m_Next = offset + static_cast<uint64_t>(got);
+            if (!backwards) reachedBeforeBack = std::max(reachedBeforeBack, m_Next);
+        }
+        return got;
+    }
+
+    uint64_t bytesRead = 0;
+    std::size_t largestRead = 0;
+    int seeks = 0;
+    bool backwards = false;
+    uint64_t reachedBeforeBack = 0;
+
+private:
+    std::unique_ptr<vld::MovieSource> m_Inner;
+    uint64_t m_Next = 0;
+};
+
+// A movie file on disk read at offsets, through the platform's file access.
+class DiskSource : public vld::MovieSource {
+public:
+    explicit DiskSource(const std::string& path) { m_File.Open(path); }
+    uint64_t Size() const override { return m_File.Size(); }
+    int64_t ReadAt(uint64_t offset, void* buffer, std::size_t n) override {
+        if (offset >= m_File.Size()) return 0;
+        n = static_cast<std::size_t>(std::min<uint64_t>(n, m_File.Size() - offset));
+        return m_File.ReadAt(offset, buffer, n) ? static_cast<int64_t>(n) : -1;
+    }
+
+private:
+    vld::RandomAccessFile m_File;
+};

@@ -1,6 +1,7 @@
 // The movie decoder over a tiny movie: 32 x 24, ten pictures at 10 per second
 // (top half one colour per picture, bottom half grey) and one second of a
-// 440 Hz tone at 11025 Hz, mono; and over damaged copies of it.
+// 440 Hz tone at 11025 Hz, mono; over damaged copies of it; and over movies
+// made at test time, read at offsets.
 #include "platform/MovieDecoder.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "platform/Audio.h"
 #include "tests/platform/MovieDecoderFixture.h"
+#include "tests/platform/MovieMaker.h"
 #include "tests/sound/SoundFixtures.h"
 
 namespace {
@@ -99,6 +101,78 @@ TEST(MovieDecoder, DamagedMoviesAreRefusedOrEndEarlyWithoutHarm) {
         d.TakeSound(sound);
         EXPECT_TRUE(d.AtEnd());
     }
+}
+
+// The demuxer finds an MP4's index after its pictures: it reads on to the
+// end of the file and comes back, all through the source's reads at offsets,
+// and seeking in the movie goes back to a key picture.
+TEST(MovieDecoder, AnMp4WithItsIndexAtTheEndPlaysThroughReadsAtOffsets) {
+    // Noise makes it larger than the demuxer's buffer.
+    const MovieSpec spec{.width = 256, .height = 192, .fps = 10, .frames = 30, .gop = 10, .noise = true, .sound = true};
+    TempMovie movie(spec);
+    ASSERT_TRUE(movie.made);
+    auto counting = std::make_unique<CountingSource>(std::make_unique<DiskSource>(movie.path));
+    CountingSource& reads = *counting;
+    vld::MovieDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.Open(std::move(counting), &error)) << error;
+    EXPECT_TRUE(d.HasAudio());
+    EXPECT_NEAR(static_cast<double>(d.DurationMs()), 3000, 50);
+    EXPECT_TRUE(reads.backwards);
+    EXPECT_EQ(reads.reachedBeforeBack, movie.size);  // the index is the file's end
+
+    CSurface32 picture;
+    int64_t ms = -1;
+    std::vector<float> sound;
+    for (int k = 0; k < spec.frames; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(d.NextPicture(picture, ms));
+        EXPECT_EQ(ms, 100 * k);
+        EXPECT_TRUE(NearRgb(picture.GetPixel(128, 40), kMovieColors[k % 10])) << std::hex << picture.GetPixel(128, 40);
+        d.ReadSoundAhead(ms + 300);
+        d.TakeSound(sound);
+    }
+    EXPECT_FALSE(d.NextPicture(picture, ms));
+    EXPECT_NEAR(static_cast<double>(sound.size() / 2), 3.0 * vld::kAudioRate, vld::kAudioRate / 10);
+    // Each byte read about once, in requests of the demuxer's buffer size.
+    EXPECT_LT(reads.bytesRead, movie.size + movie.size / 4);
+    EXPECT_LE(reads.largestRead, 64u * 1024);
+
+    ASSERT_TRUE(d.SeekMs(1500));
+    ASSERT_TRUE(d.NextPicture(picture, ms));
+    EXPECT_EQ(ms, 1000);  // the key picture before the place
+    EXPECT_TRUE(NearRgb(picture.GetPixel(128, 40), kMovieColors[0]));
+}
+
+// Reading ahead for sound holds back the pictures it passes, but not without
+// end: when the sound lies far behind the pictures in the file, the pictures
+// held stop at a few megabytes, and the movie still plays whole.
+TEST(MovieDecoder, ReadingAheadForLateSoundHoldsBackOnlyAFewMegabytes) {
+    const MovieSpec spec{.width = 320, .height = 240, .frames = 250, .distinct = 10, .noise = true, .quantiser = 1,
+                         .sound = true, .soundDelayMs = 8000};
+    TempMovie movie(spec);
+    ASSERT_TRUE(movie.made);
+    ASSERT_GT(movie.size, 16u << 20);
+    auto counting = std::make_unique<CountingSource>(std::make_unique<DiskSource>(movie.path));
+    CountingSource& reads = *counting;
+    vld::MovieDecoder d;
+    std::string error;
+    ASSERT_TRUE(d.Open(std::move(counting), &error)) << error;
+    const uint64_t opened = reads.bytesRead;
+    EXPECT_TRUE(d.ReadSoundAhead(300));
+    EXPECT_EQ(d.SoundDecodedMs(), 0);
+    EXPECT_LT(reads.bytesRead - opened, 10u << 20);
+    CSurface32 picture;
+    int64_t ms = 0;
+    int pictures = 0;
+    std::vector<float> sound;
+    while (d.NextPicture(picture, ms)) {
+        ++pictures;
+        d.ReadSoundAhead(ms + 300);
+        d.TakeSound(sound);
+    }
+    EXPECT_EQ(pictures, spec.frames);
+    EXPECT_GT(sound.size(), 0u);
 }
 
 // The movie's sound in the mixer: what was queued plays as it is, a starved
