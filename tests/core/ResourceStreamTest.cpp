@@ -96,10 +96,13 @@ TEST_F(ResourceStreamTest, EveryKindOfFileReadsAtOffsetsAsTheWholeFileReads) {
 TEST_F(ResourceStreamTest, MissingRefusedAndDamagedFilesGiveTheCodesOfTheWholeFileReader) {
     Put("bad.dat", MakeArchive(2, {{"past-end.bin", "0123", 0, 1000},
                                    {"short-lz.bin", Lzss("abcabcabcabcabcabc").substr(0, 3), 18}}));
+    // A member whose bytes lie past its archive's end is passed over, as if
+    // the archive did not hold it; no archive further up holds it either.
     struct Case {
         const char* name;
         int code;
-    } cases[] = {{"", -1}, {"none.bin", 1}, {"../outside.bin", 1}, {"bad/past-end.bin", 3}, {"bad/short-lz.bin", 4}};
+    } cases[] = {{"", -1}, {"none.bin", 1}, {"../outside.bin", 1}, {"bad/past-end.bin", 1},
+                   {"bad/short-lz.bin", 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedLogCapture log;
