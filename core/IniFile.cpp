@@ -28,6 +28,9 @@ bool SetLine(const std::string& file, const std::string& key, const std::string&
     std::string line = cp932::Cut(key + "=" + value, kMaxLineBytes);
     std::string old;
     int at = FindKey(lines, key, old);
+    // The settings are set key by key, at shutdown and by scripts on any line:
+    // a value that is already there costs no rewrite and no sync to disk.
+    if (at >= 0 && lines[static_cast<std::size_t>(at)] == line) return true;
     if (at >= 0)
         lines[static_cast<std::size_t>(at)] = line;
     else
@@ -104,6 +107,7 @@ bool RemoveKey(const std::string& file, const std::string& key) {
     std::string v;
     for (auto& l : lines)
         if (!MatchKey(l, key, v)) kept.push_back(std::move(l));
+    if (kept.size() == lines.size()) return true;  // nothing to remove, nothing to write
     return Save(file, kept);
 }
 

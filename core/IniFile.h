@@ -2,7 +2,8 @@
 // values scripts keep in it, music loop files). No sections, no comments: the
 // key is everything before the first "=", the value everything after it, both
 // taken exactly. Lines are split at CR LF only. Each call reads the whole file
-// and a set rewrites it whole (through a temporary file renamed into place).
+// and a set rewrites it whole (through a temporary file renamed into place),
+// unless the file already says what the set asks for.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -109,6 +109,30 @@ TEST_F(IniFileTest, EdgeCases) {
     }
 }
 
+// A second name for the file stays on the old file once a write replaces it,
+// so the link count tells whether a set rewrote the file.
+TEST_F(IniFileTest, ASetThatChangesNothingWritesNothing) {
+    Put("s.ini", "A=1\r\nB=x\r\n");
+    std::filesystem::create_hard_link(m_Dir + "s.ini", m_Dir + "s.link");
+    struct Case {
+        const char* what;
+        std::function<bool()> op;
+        bool rewritten;
+    } cases[] = {
+        {"the same number", [] { return ZIniFile::SetFixed("s.ini", "A", 100000000); }, false},
+        {"the same text", [] { return ZIniFile::SetString("s.ini", "B", "x"); }, false},
+        {"removing an absent key", [] { return ZIniFile::RemoveKey("s.ini", "C"); }, false},
+        {"a default that is already absent",
+         [] { return ZIniFile::SetFixedUnlessDefault("s.ini", "C", 0, 0); }, false},
+        {"another value", [] { return ZIniFile::SetString("s.ini", "B", "y"); }, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.op()) << c.what;
+        EXPECT_EQ(std::filesystem::hard_link_count(m_Dir + "s.ini"), c.rewritten ? 1u : 2u) << c.what;
+    }
+    EXPECT_EQ(Get("s.ini"), "A=1\r\nB=y\r\n");
+}
+
 TEST_F(IniFileTest, LoadNeedsANameAndAnEmptyList) {
     Put("a.ini", "A=1\r\nB");
     ZIniFile::Lines lines;
