@@ -144,6 +144,30 @@ TEST_F(LayerBase, IdlePresentsOnlyChangesAndModeZeroShowsTheNewPictureAFrameLate
     EXPECT_EQ(Rgb(46, 6), 0xFF0000u);
 }
 
+// Still layers are not updated while nothing touches them; a layer handed
+// out again (here to start a fade on its picture) is updated from the next
+// frame on, among many still ones.
+TEST_F(LayerBase, AStillLayerHandedOutAgainIsUpdatedAgain) {
+    for (int i = 0; i < 200; ++i) m_Base->GetLayer(i)->LoadReady("<2*2:000080");
+    m_Base->GetLayer(150)->LoadReady("<10*10:FFFFFF");
+    m_Base->UpdateScreen();
+    Frames(5);
+    EXPECT_EQ(Rgb(5, 5), 0xFFFFFFu);
+    ZCellControl& cells = m_Base->GetLayer(150)->CurrentCells();
+    EXPECT_TRUE(cells.IsStill());
+    cells.SetCgFade(0, 0, 64);
+    cells.SetCellCg(0, 0);
+    EXPECT_FALSE(cells.IsStill());
+    Frames(1);
+    const uint32_t first = Rgb(5, 5);
+    EXPECT_LT(first, 0xFFFFFFu);
+    Frames(1);
+    EXPECT_GT(Rgb(5, 5), first);  // the fade goes on frame by frame
+    Frames(4);
+    EXPECT_EQ(Rgb(5, 5), 0xFFFFFFu);
+    EXPECT_TRUE(cells.IsStill());
+}
+
 TEST_F(LayerBase, AChangeBehindATransitionKeepsTheOldPictureUntilItRuns) {
     m_Base->GetLayer(0)->LoadReady("<:00FF00");
     m_Base->UpdateScreen();
