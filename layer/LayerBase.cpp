@@ -111,8 +111,15 @@ int ZLayerBase::FindTopLayerOfKind(int kind) const {
 }
 
 bool ZLayerBase::IsAnyLayerBusy() {
-    for (int i = 0; i < m_LayerCount; ++i)
-        if (ZLayer* layer = m_Layers[static_cast<size_t>(i)].get(); layer && layer->IsBusy()) return true;
+    // A sleeping layer holds a still content, which is never busy: only the
+    // awake ones are asked (from the bottom up, as before).
+    for (int word = 0; word * 64 < m_LayerCount; ++word) {
+        for (uint64_t bits = m_Awake[static_cast<size_t>(word)]; bits; bits &= bits - 1) {
+            const int i = word * 64 + std::countr_zero(bits);
+            if (i >= m_LayerCount) break;
+            if (ZLayer* layer = m_Layers[static_cast<size_t>(i)].get(); layer && layer->IsBusy()) return true;
+        }
+    }
     return false;
 }
 

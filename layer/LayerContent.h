@@ -26,7 +26,8 @@ public:
     virtual bool IsBusy() { return false; }
     virtual void Update() {}
     // True when Update does nothing until the content is called again (a
-    // still picture): the layer manager then stops updating its layer.
+    // still picture): the layer manager then stops updating its layer. A
+    // still content is never busy.
     virtual bool IsStill() const { return false; }
     virtual void StartSelect() {}
     virtual void StopSelect() {}
