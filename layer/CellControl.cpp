@@ -790,6 +790,15 @@ void ZCellControl::StepFade(int cell) {
     _under_MarkCell(cell);
 }
 
+bool ZCellControl::IsStill() const {
+    if (m_ButtonsActive || m_ButtonSounds) return false;
+    for (const auto& player : m_AnimePlayers)
+        if (player && !player->m_Stopped) return false;
+    for (const auto& info : m_CellInfos)
+        if (info->m_FadeOn) return false;
+    return true;
+}
+
 void ZCellControl::UpdateCells() {
     const int count = CellCount();
     Update();

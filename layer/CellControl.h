@@ -228,6 +228,9 @@ public:
 
     // The per-frame step: button input, cell animations, then the cell fades.
     void UpdateCells();
+    // UpdateCells would change nothing: no button input or sounds, no
+    // animation that runs, no fade.
+    bool IsStill() const;
 
     // The content's definition file, where the cells' animation scripts live.
     void SetAnimeFile(ZScriptFile* file) { m_AnimeFile = file; }

@@ -21,6 +21,8 @@ public:
     void MarkRect(int x, int y, int width, int height);
     void MarkAll() { m_AllDirty = true; }
     bool IsAllDirty() const { return m_AllDirty; }
+    // No tile dirty and all-dirty off: a frame has nothing to redraw.
+    bool IsClean() const { return !m_AllDirty && m_MaxColumn < 0; }
     bool IsTileDirty(int column, int row) const;
 
     // The bounding box of the dirty tiles, cut to the screen; the whole

@@ -10,6 +10,7 @@ class ZImageContent final : public ZFileContent {
 public:
     void Load(const std::string& fileName) override;
     void GetImageSize(int* width, int* height) override;
+    bool IsStill() const override { return true; }
 };
 
 std::unique_ptr<ZLayerContent> MakeImageContent();

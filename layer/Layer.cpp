@@ -132,6 +132,8 @@ void ZLayer::Update() {
     m_CurrentCells->UpdateCells();
 }
 
+bool ZLayer::IsStill() const { return m_Current->IsStill() && m_CurrentCells->IsStill(); }
+
 void ZLayer::Show() {
     m_CurrentCells->SetVisible(true);
     m_CurrentCells->SetFirstFrame(true);

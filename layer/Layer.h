@@ -44,6 +44,8 @@ public:
     void Draw();
     void Draw(CSurface32& screen, ZDirtyTiles& tiles);
     void Update();
+    // Update would change nothing: a still content and still cells.
+    bool IsStill() const;
     bool IsBusy() { return m_Current->IsBusy(); }
     void StartSelect() { m_Current->StartSelect(); }
     void StopSelect() { m_Current->StopSelect(); }

@@ -1,6 +1,7 @@
 #include "layer/LayerBase.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 
 #include "core/Input.h"
@@ -32,7 +33,10 @@ void CopyWhole(const CSurface32& from, CSurface32& to) {
 
 }  // namespace
 
-ZLayerBase::ZLayerBase() { m_Effects.SetRuleSlots(&m_Transition.Rules()); }
+ZLayerBase::ZLayerBase() {
+    m_Effects.SetRuleSlots(&m_Transition.Rules());
+    _under_WakeAll();
+}
 ZLayerBase::~ZLayerBase() = default;
 
 CSurface32* ZLayerBase::_under_Screen() const { return g_System.ScreenPlane; }
@@ -64,6 +68,7 @@ void ZLayerBase::LoadSystemLayer(const std::string& name) {
 
 ZLayer* ZLayerBase::Peek(int number) const {
     if (number < 0 || number >= m_LayerCount) return nullptr;
+    _under_Wake(number);
     return m_Layers[static_cast<size_t>(number)].get();
 }
 
@@ -75,6 +80,7 @@ ZLayer* ZLayerBase::GetLayer(int number) {
     auto& entry = m_Layers[static_cast<size_t>(number)];
     if (!entry) entry = std::make_unique<ZLayer>();
     if (number >= m_LayerCount) m_LayerCount = number + 1;
+    _under_Wake(number);
     return entry.get();
 }
 
@@ -92,6 +98,7 @@ ZLayer* ZLayerBase::TopMostLayer() {
     }
     if (number >= m_LayerCount) m_LayerCount = number + 1;
     m_Layers[static_cast<size_t>(number)] = std::make_unique<ZLayer>();
+    _under_Wake(number);
     return m_Layers[static_cast<size_t>(number)].get();
 }
 
@@ -104,12 +111,20 @@ int ZLayerBase::FindTopLayerOfKind(int kind) const {
 }
 
 bool ZLayerBase::IsAnyLayerBusy() {
-    for (int i = 0; i < m_LayerCount; ++i)
-        if (ZLayer* layer = m_Layers[static_cast<size_t>(i)].get(); layer && layer->IsBusy()) return true;
+    // A sleeping layer holds a still content, which is never busy: only the
+    // awake ones are asked (from the bottom up, as before).
+    for (int word = 0; word * 64 < m_LayerCount; ++word) {
+        for (uint64_t bits = m_Awake[static_cast<size_t>(word)]; bits; bits &= bits - 1) {
+            const int i = word * 64 + std::countr_zero(bits);
+            if (i >= m_LayerCount) break;
+            if (ZLayer* layer = m_Layers[static_cast<size_t>(i)].get(); layer && layer->IsBusy()) return true;
+        }
+    }
     return false;
 }
 
 void ZLayerBase::ClearAllReady() {
+    _under_WakeAll();
     for (int i = 0; i < m_LayerCount; ++i)
         if (ZLayer* layer = m_Layers[static_cast<size_t>(i)].get()) layer->ClearReady();
 }
@@ -121,8 +136,25 @@ void ZLayerBase::_under_UpdateLayers() {
         m_SystemLayer->Update();
         return;
     }
-    for (int i = m_LayerCount - 1; i >= 0; --i)
-        if (ZLayer* layer = m_Layers[static_cast<size_t>(i)].get()) layer->Update();
+    // The mini game moves its layers through pointers it keeps.
+    if (g_System.SystemMode != 0) _under_WakeAll();
+    // From the top down, as always, but only the layers that may change: a
+    // still scene of many layers costs a scan of these bits.
+    for (int word = (m_LayerCount - 1) / 64; word >= 0; --word) {
+        uint64_t& awake = m_Awake[static_cast<size_t>(word)];
+        // Re-read after each update: one layer's update may wake a lower one.
+        for (uint64_t bits = awake; bits;) {
+            const int bit = 63 - std::countl_zero(bits);
+            const uint64_t below = (uint64_t{1} << bit) - 1;
+            const int i = word * 64 + bit;
+            ZLayer* layer = i < m_LayerCount ? m_Layers[static_cast<size_t>(i)].get() : nullptr;
+            if (layer) {
+                layer->Update();
+                if (layer->IsStill()) awake &= ~(uint64_t{1} << bit);
+            }
+            bits = awake & below;
+        }
+    }
 }
 
 void ZLayerBase::_under_CaptureOld() {
@@ -163,6 +195,10 @@ void ZLayerBase::Compose() {
     const bool effectsActive = m_Effects.UpdateAll();
     // Effects move the whole picture, and once they end it is whole again.
     if ((effectsActive || m_EffectsLastTime) && g_DirtyTiles) g_DirtyTiles->MarkAll();
+    m_EffectsLastTime = effectsActive;
+    // Every layer draws only into dirty tiles: with none there is nothing to
+    // walk the layers for (a still scene with many layers costs what one does).
+    if (g_DirtyTiles && g_DirtyTiles->IsClean()) return;
     // Where no layer draws any more (a sprite removed over nothing), the
     // dirty area must not keep the old pixels.
     CSurface32* screen = _under_Screen();
@@ -176,17 +212,27 @@ void ZLayerBase::Compose() {
     else
         _under_DrawRange(0, m_LayerCount - 1);
     if (m_SystemLayerShown && m_SystemLayer) m_SystemLayer->Draw();
-    m_EffectsLastTime = effectsActive;
 }
 
 void ZLayerBase::Present() {
     if (m_Display) m_Display->Present();
 }
 
-void ZLayerBase::_under_PresentRect(const VRect& rect) {
+void ZLayerBase::_under_NotePresent(const VRect& rect) {
     if (rect.IsEmpty()) return;
     ++m_ChangePresents;
     m_LastPresented = rect;
+}
+
+void ZLayerBase::_under_PresentRect(const VRect& rect) {
+    _under_NotePresent(rect);
+    if (m_Display && !rect.IsEmpty()) m_Display->MarkChanged(rect);
+}
+
+void ZLayerBase::_under_ShowDirtyRects() {
+    if (!m_Display || !g_DirtyTiles) return;
+    g_DirtyTiles->Rewind();
+    for (VRect dirty; g_DirtyTiles->NextRect(dirty);) m_Display->MarkChanged(dirty);
 }
 
 void ZLayerBase::_under_PresentWhole() { _under_PresentRect({0, 0, g_System.ScreenWidth, g_System.ScreenHeight}); }
@@ -194,6 +240,7 @@ void ZLayerBase::_under_PresentWhole() { _under_PresentRect({0, 0, g_System.Scre
 // ---------------------------------------------------------------- changes
 
 void ZLayerBase::_under_ApplyAll() {
+    _under_WakeAll();
     for (int i = 0; i < m_LayerCount; ++i) {
         ZLayer* layer = m_Layers[static_cast<size_t>(i)].get();
         if (!layer) continue;
@@ -317,6 +364,7 @@ void ZLayerBase::HideSystemHideLayers() {
 
 void ZLayerBase::StartMovie(const std::string& file, int scaling, bool skippable) {
     if (CSurface32* screen = _under_Screen()) screen->Fill(0);
+    if (m_Display) m_Display->MarkAllChanged();
     Present();
     // A movie that cannot be opened does not play, and the movie state ends
     // at the next frame.
@@ -381,14 +429,17 @@ void ZLayerBase::_under_IdleFrame() {
     }
     VRect bounds;
     g_DirtyTiles->GetBounds(bounds);
+    // The window takes the dirty rectangles themselves, not their box: two
+    // small changes far apart stay two small uploads.
+    _under_ShowDirtyRects();
     g_DirtyTiles->Clear();
-    if (bounds.right > 0) _under_PresentRect(bounds);
+    if (bounds.right > 0) _under_NotePresent(bounds);
 }
 
 void ZLayerBase::UpdateFrame() {
     _under_FrameByState();
-    // The window shows the screen plane every frame (the menu bar is drawn
-    // with it); what changed was noted above.
+    // Once a frame, changed or not: the window learns what changed above and
+    // draws nothing when nothing did.
     Present();
 }
 
@@ -425,7 +476,10 @@ void ZLayerBase::_under_FrameByState() {
             m_State = kIdle;
         }
         Compose();
-        _under_PresentWhole();
+        // Only the dirty tiles were drawn: the rest of the picture is the
+        // window's already.
+        _under_NotePresent({0, 0, g_System.ScreenWidth, g_System.ScreenHeight});
+        _under_ShowDirtyRects();
         break;
     case kDialogWait: {
         const int number = FindTopLayerOfKind(m_AwaitedKind);
@@ -547,6 +601,7 @@ void ZLayerBase::Save(ZSerialize& s) {
 }
 
 void ZLayerBase::Load(ZSerialize& s) {
+    _under_WakeAll();
     m_ClickHidden.clear();
     s.SetMode(false);
     SerializeLYR(s);

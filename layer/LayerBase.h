@@ -97,7 +97,8 @@ public:
 
     // --- frame ---
     void UpdateFrame();
-    // The whole screen plane, unchanged.
+    // The screen plane with the changes marked so far (none: the window
+    // keeps its picture).
     void Present();
     void Compose();
 
@@ -110,7 +111,7 @@ public:
     // The save point exists: the save menu items may be offered.
     void NoteSnapshotTaken() { m_SnapshotTaken = true; }
     // The presents of changed pictures the frames asked for, and the last
-    // rectangle; the window itself receives the whole plane every frame.
+    // rectangle; the window itself receives only the changed rectangles.
     int ChangePresents() const { return m_ChangePresents; }
     VRect LastPresented() const { return m_LastPresented; }
 
@@ -136,7 +137,12 @@ private:
     void _under_LoadUnivTransRule(int mode);
     // The frame handlers of the states that share the idle drawing.
     void _under_IdleFrame();
+    // Counts a present of the rectangle (ChangePresents, LastPresented).
+    void _under_NotePresent(const VRect& rect);
+    // Counts it and tells the window the rectangle changed.
     void _under_PresentRect(const VRect& rect);
+    // Tells the window the dirty rectangles changed.
+    void _under_ShowDirtyRects();
     void _under_PresentWhole();
     // ApplyReady on every layer from 0 up, marking what became current.
     void _under_ApplyAll();
@@ -148,6 +154,12 @@ private:
     bool _under_IsMoviePlaying() const { return m_MoviePlayer.IsPlaying(); }
     void _under_MarkAll();
     CSurface32* _under_Screen() const;
+    // Layers whose Update is skipped: still after their last update and not
+    // handed out since (whoever takes a layer may change it).
+    void _under_Wake(int number) const {
+        m_Awake[static_cast<size_t>(number) / 64] |= uint64_t{1} << (number % 64);
+    }
+    void _under_WakeAll() const { m_Awake.fill(~uint64_t{0}); }
 
     int m_State = kIdle;
     bool m_LoadItemsShown = true;
@@ -179,6 +191,7 @@ private:
     ZMotionPath m_MotionPath;
     int m_ChangePresents = 0;
     VRect m_LastPresented;
+    mutable std::array<uint64_t, (kLayerCount + 63) / 64> m_Awake{};
 };
 
 // The engine-wide manager, created by the system start-up after the dirty

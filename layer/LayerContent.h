@@ -25,6 +25,10 @@ public:
     virtual void SetPosition(int x, int y) { (void)x, (void)y; }
     virtual bool IsBusy() { return false; }
     virtual void Update() {}
+    // True when Update does nothing until the content is called again (a
+    // still picture): the layer manager then stops updating its layer. A
+    // still content is never busy.
+    virtual bool IsStill() const { return false; }
     virtual void StartSelect() {}
     virtual void StopSelect() {}
     virtual void GetImageSize(int* width, int* height) { (void)width, (void)height; }
@@ -140,6 +144,7 @@ class ZNullContent final : public ZLayerContent {
 public:
     ~ZNullContent() override = default;
     bool IsNull() const override { return true; }
+    bool IsStill() const override { return true; }
 };
 
 // What most kinds share: their own definition file, the cell control they

@@ -1,5 +1,6 @@
 #include "platform/Headless.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vld {
@@ -23,15 +24,31 @@ bool HeadlessBackend::SetDisplayMode(bool fullScreen, int width, int height) {
     return true;
 }
 
-void HeadlessBackend::Present(const uint32_t* pixels, int width, int height, int pitchBytes) {
-    m_Presented.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&m_Presented[static_cast<size_t>(y) * width],
-                    reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
-                    static_cast<size_t>(width) * 4);
-    m_PresentedWidth = width;
-    m_PresentedHeight = height;
+void HeadlessBackend::Present(const uint32_t* pixels, int width, int height, int pitchBytes, const Rect* changed,
+                              int count) {
     ++m_Presents;
+    if (width <= 0 || height <= 0) return;
+    const Rect whole{0, 0, width, height};
+    if (width != m_PresentedWidth || height != m_PresentedHeight) {
+        m_Presented.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        m_PresentedWidth = width;
+        m_PresentedHeight = height;
+        changed = &whole;
+        count = 1;
+    }
+    if (count <= 0) return;
+    ++m_ChangedPresents;
+    m_LastChanged.assign(changed, changed + count);
+    for (int i = 0; i < count; ++i) {
+        const Rect& r = changed[i];
+        const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        const int x1 = std::min(r.x + r.w, width), y1 = std::min(r.y + r.h, height);
+        for (int y = y0; y < y1 && x0 < x1; ++y)
+            std::memcpy(&m_Presented[static_cast<size_t>(y) * width + x0],
+                        reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes +
+                            static_cast<size_t>(x0) * 4,
+                        static_cast<size_t>(x1 - x0) * 4);
+    }
 }
 
 void HeadlessBackend::PushClose() { m_Events.push_back({Event::Close}); }

@@ -35,7 +35,8 @@ public:
     bool IsMinimized() const override { return m_Minimized; }
     bool SetDisplayMode(bool fullScreen, int width, int height) override;
     bool IsFullScreen() const override { return m_FullScreen; }
-    void Present(const uint32_t* pixels, int width, int height, int pitchBytes) override;
+    void Present(const uint32_t* pixels, int width, int height, int pitchBytes, const Rect* changed,
+                 int count) override;
     void PumpEvents(bool wait, EventSink& sink) override;
     bool AskYesNo(const std::string& textUtf8, const std::string& captionUtf8) override;
 
@@ -66,11 +67,16 @@ public:
     void QueueAnswer(bool yes) { m_Answers.push_back(yes); }
     const std::vector<Question>& Questions() const { return m_Questions; }
 
-    // The last presented picture (tightly packed rows).
+    // The picture as a window would show it (tightly packed rows): the
+    // changed rectangles of every present applied to the one before.
     const std::vector<uint32_t>& Presented() const { return m_Presented; }
     int PresentedWidth() const { return m_PresentedWidth; }
     int PresentedHeight() const { return m_PresentedHeight; }
+    // Every present, one a frame; those that changed pixels; the rectangles
+    // of the last one that did.
     int Presents() const { return m_Presents; }
+    int ChangedPresents() const { return m_ChangedPresents; }
+    const std::vector<Rect>& LastChanged() const { return m_LastChanged; }
 
 private:
     struct Event {
@@ -98,6 +104,8 @@ private:
     int m_PresentedWidth = 0;
     int m_PresentedHeight = 0;
     int m_Presents = 0;
+    int m_ChangedPresents = 0;
+    std::vector<Rect> m_LastChanged;
 };
 
 }  // namespace vld

@@ -71,7 +71,12 @@ bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
     int y = -1;
     if (e.type == SDL_MOUSEMOTION) y = e.motion.y;
     else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) y = e.button.y;
+    const bool wasInStrip = m_MouseInStrip;
     if (y >= 0) m_MouseInStrip = MainMenuBar().HasEntries() && y < kMenuStripHeight;
+    // The mouse over the game picture, away from the bar and any open menu,
+    // changes nothing the UI shows.
+    if (!keyboard && (e.type != SDL_MOUSEMOTION || m_MouseInStrip || wasInStrip || m_MenuOpen))
+        m_SettleFrames = kSettleFrames;
     MainMenuBar().SetHoverShown(fullScreen && (m_MouseInStrip || m_MenuOpen));
     // Clicks on the bar, and the click that closes an open menu, are the menu's.
     if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEWHEEL)
@@ -79,15 +84,27 @@ bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
     return false;
 }
 
+bool MainWindowUi::NeedsFrame(bool fullScreen) const {
+    return !m_LaidOut || m_Dialog || m_MenuOpen || m_SettleFrames > 0 ||
+           MainMenuBar().Revision() != m_LaidOutRevision || fullScreen != m_LaidOutFullScreen;
+}
+
 void MainWindowUi::Draw(bool fullScreen) {
     ImGuiContextScope scope(m_Context);
-    ImGui_ImplSDLRenderer_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    DrawMenuBar(fullScreen);
-    if (m_Dialog) DrawDialog();
-    ImGui::Render();
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    if (NeedsFrame(fullScreen)) {
+        ImGui_ImplSDLRenderer_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        DrawMenuBar(fullScreen);
+        if (m_Dialog) DrawDialog();
+        ImGui::Render();
+        m_LaidOut = true;
+        m_LaidOutRevision = MainMenuBar().Revision();
+        m_LaidOutFullScreen = fullScreen;
+        if (m_SettleFrames > 0) --m_SettleFrames;
+    }
+    // The draw lists of the last layout stay valid until the next one.
+    if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplSDLRenderer_RenderDrawData(data);
 }
 
 void MainWindowUi::DrawMenuBar(bool fullScreen) {

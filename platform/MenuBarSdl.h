@@ -38,7 +38,15 @@ public:
     // Takes a main-window event; true when it is the UI's alone (the game
     // must not see it).
     bool HandleEvent(const SDL_Event& e, bool fullScreen);
-    // Draws the bar (and the open dialog) over what the renderer holds.
+    // Whether the UI must be laid out anew before it is drawn: an open menu
+    // or dialog, input over the bar a few frames back, a change of the menu's
+    // items or of the window. Otherwise the last layout is drawn again as it
+    // was, and a window whose picture did not change need not be drawn.
+    bool NeedsFrame(bool fullScreen) const;
+    // The window changed (size, mode, exposure): lay the UI out again.
+    void Invalidate() { m_SettleFrames = kSettleFrames; }
+    // Draws the bar (and the open dialog) over what the renderer holds, laid
+    // out anew when NeedsFrame says so.
     void Draw(bool fullScreen);
     // Runs a dialog to its end.
     int RunDialog(DialogTemplate& dlg, DialogProc& proc);
@@ -54,6 +62,13 @@ private:
     SDL_Renderer* m_Renderer;
     Host m_Host;
     ImGuiContext* m_Context = nullptr;
+    // Frames laid out after an input event: ImGui spreads a click's press
+    // and release over two frames and shows a hover one frame late.
+    static constexpr int kSettleFrames = 4;
+    int m_SettleFrames = kSettleFrames;
+    unsigned m_LaidOutRevision = 0;
+    bool m_LaidOutFullScreen = false;
+    bool m_LaidOut = false;
     bool m_MenuOpen = false;
     bool m_MouseInStrip = false;
     DialogTemplate* m_Dialog = nullptr;

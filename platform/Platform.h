@@ -116,8 +116,14 @@ public:
     // mode could not be set.
     virtual bool SetDisplayMode(bool fullScreen, int width, int height) = 0;
     virtual bool IsFullScreen() const = 0;
-    // Shows a whole 32-bit picture (bytes B,G,R,A per pixel, rows top-down).
-    virtual void Present(const uint32_t* pixels, int width, int height, int pitchBytes) = 0;
+    // Shows a 32-bit picture (bytes B,G,R,A per pixel, rows top-down), called
+    // once a frame. `changed` lists the `count` rectangles (inside the picture)
+    // where it differs from the picture of the last call; outside them the
+    // pixels are the same. A count of 0 says nothing changed: a backend that
+    // still shows the last picture need not draw at all. A picture of another
+    // size than the last one is taken whole, whatever the list says.
+    virtual void Present(const uint32_t* pixels, int width, int height, int pitchBytes, const Rect* changed,
+                         int count) = 0;
 
     // Handles every pending event; with wait, first blocks until one arrives.
     virtual void PumpEvents(bool wait, EventSink& sink) = 0;

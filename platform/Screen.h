@@ -1,7 +1,14 @@
 // The kit screen: one persistent 32-bit back surface of the screen size that
-// the engine draws on, presented whole to the main window (scaled with its
-// aspect kept in full screen), and the switch between window and full screen.
+// the engine draws on, presented to the main window (scaled with its aspect
+// kept in full screen), and the switch between window and full screen.
+//
+// Whoever draws on the back surface says where with MarkChanged; Present
+// hands the window only those rectangles (none: the window keeps what it
+// shows). A new surface or display mode counts as changed everywhere.
 #pragma once
+#include <vector>
+
+#include "platform/Platform.h"
 #include "platform/Surface32.h"
 
 struct CDisplayMode {
@@ -29,7 +36,12 @@ public:
 
     // The back surface of this frame.
     CSurface32* GetSurface() { return &m_Back; }
-    // Shows the back surface in the main window.
+    // The back surface changed inside the rectangle (cut to the surface), or
+    // everywhere.
+    void MarkChanged(const VRect& rect);
+    void MarkAllChanged() { m_AllChanged = true; }
+    // Shows the back surface in the main window: what changed since the last
+    // present, or nothing new. Called once a frame either way.
     void Present();
 
     // True while the full-screen menu bar is shown, or when that changed since
@@ -43,4 +55,7 @@ private:
     bool m_Changing = false;
     bool m_MenuBarShown = false;
     bool m_MenuBarSeen = false;
+    std::vector<VRect> m_Changed;
+    bool m_AllChanged = true;
+    std::vector<vld::Rect> m_Rects;
 };

@@ -64,9 +64,9 @@ public:
             return false;
         }
         m_WindowId = SDL_GetWindowID(m_Window);
+        m_Renderer = CreateRenderer(m_Window);
+        // After the renderer, since a GL probe may have set up handlers of its own.
         WatchDisplayConnection();
-        m_Renderer = SDL_CreateRenderer(m_Window, -1, 0);
-        if (!m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_Renderer) {
             CErrorLog::Write("CWindow::Create: SDL_CreateRenderer failed: %s", SDL_GetError());
             DestroyMainWindow();
@@ -81,6 +81,7 @@ public:
         SetDialogRunner([this](DialogTemplate& dlg, DialogProc& proc) { return RunDialog(dlg, proc); });
         m_Minimized = false;
         m_FullScreen = false;
+        m_NeedRedraw = true;
         SDL_ShowWindow(m_Window);
         return true;
     }
@@ -115,6 +116,7 @@ public:
                 return false;
             }
             m_FullScreen = true;
+            NoteWindowChanged();
             return true;
         }
         if (m_FullScreen && SDL_SetWindowFullscreen(m_Window, 0) != 0) return false;
@@ -122,13 +124,16 @@ public:
         if (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(m_Window);
         // The menu bar's strip sits above the picture.
         SDL_SetWindowSize(m_Window, width, height + Strip());
+        NoteWindowChanged();
         return true;
     }
 
     bool IsFullScreen() const override { return m_FullScreen; }
 
-    void Present(const uint32_t* pixels, int width, int height, int pitchBytes) override {
+    void Present(const uint32_t* pixels, int width, int height, int pitchBytes, const Rect* changed,
+                 int count) override {
         if (!m_Renderer || width <= 0 || height <= 0) return;
+        const Rect whole{0, 0, width, height};
         if (!m_Texture || width != m_TextureWidth || height != m_TextureHeight) {
             if (m_Texture) SDL_DestroyTexture(m_Texture);
             m_Texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -139,11 +144,25 @@ public:
             }
             m_TextureWidth = width;
             m_TextureHeight = height;
+            // A new texture holds nothing yet.
+            changed = &whole;
+            count = 1;
         }
         m_PictureWidth = width;
         m_PictureHeight = height;
-        SDL_UpdateTexture(m_Texture, nullptr, pixels, pitchBytes);
-        Compose();
+        // Only what changed goes to the texture; the rest of it is the picture already.
+        for (int i = 0; i < count; ++i) {
+            const Rect& r = changed[i];
+            if (r.w <= 0 || r.h <= 0) continue;
+            const SDL_Rect rect{r.x, r.y, r.w, r.h};
+            const uint8_t* first = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.y) * pitchBytes +
+                                   static_cast<size_t>(r.x) * 4;
+            SDL_UpdateTexture(m_Texture, &rect, first, pitchBytes);
+            m_NeedRedraw = true;
+        }
+        // A window still showing this very picture, with the same bar over it,
+        // costs nothing to leave alone: no clear, no copy, no present.
+        if (m_NeedRedraw || (m_Ui && m_Ui->NeedsFrame(m_FullScreen))) Compose();
     }
 
     void PumpEvents(bool wait, EventSink& sink) override {
@@ -181,12 +200,60 @@ public:
     }
 
 private:
+    // Whether the GL context current on this thread rasterises on the CPU
+    // (Mesa's llvmpipe, softpipe or swrast, as under Xvfb or without a GPU).
+    static bool CurrentGlIsSoftware() {
+        using GetString = const unsigned char* (*)(unsigned);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+        if (!name) return false;
+        const std::string renderer(reinterpret_cast<const char*>(name));
+        for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+            if (renderer.find(soft) != std::string::npos) return true;
+        return false;
+    }
+
+    // The accelerated renderer where the GPU draws; SDL's software renderer
+    // where GL itself runs on the CPU. Measured under Xvfb (llvmpipe) on a
+    // 640 x 480 reading scene: GL costs about a fifth of a core for text
+    // typed at speed 8, most of it in llvmpipe's threads and its copy of
+    // every frame to the X server, where the software renderer's copy of the
+    // picture into the window's shared-memory image costs a twentieth. A
+    // renderer chosen by the user (SDL_RENDER_DRIVER) is kept as it is.
+    static SDL_Renderer* CreateRenderer(SDL_Window* window) {
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+        const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        SDL_RendererInfo info{};
+        if (renderer && !(chosen && *chosen) && SDL_GetRendererInfo(renderer, &info) == 0 &&
+            std::string(info.name).rfind("opengl", 0) == 0 && CurrentGlIsSoftware()) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (!renderer) {
+            // The window's own surface, shared with the X server, not a GL
+            // texture standing in for it (which would bring GL back).
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        return renderer;
+    }
+
     int MenuStripHeight() const override { return kMenuStripHeight; }
+
+    // Exposure, size, focus, mode: the window must be drawn again at the next
+    // present even when its picture did not change.
+    void NoteWindowChanged() {
+        m_NeedRedraw = true;
+        if (m_Ui) m_Ui->Invalidate();
+    }
     int Strip() const { return m_FullScreen ? 0 : kMenuStripHeight; }
 
     // The last picture below the menu strip, the menu bar and any dialog over it.
     void Compose() {
         if (!m_Renderer) return;
+        // Every present draws the whole window: after a swap the back buffer's
+        // old content cannot be relied on.
+        m_NeedRedraw = false;
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(m_Renderer, &ow, &oh);
         const int strip = Strip();
@@ -303,6 +370,13 @@ private:
             if (ExtraWindow* w = FindExtraWindow(id)) w->HandleEvent(&e);
             return;
         }
+        if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
+            NoteWindowChanged();
+        // A lost device lost the texture's pixels: the next present makes it anew, whole.
+        if (e.type == SDL_RENDER_DEVICE_RESET && m_Texture) {
+            SDL_DestroyTexture(m_Texture);
+            m_Texture = nullptr;
+        }
         if (m_Ui && m_Ui->HandleEvent(e, m_FullScreen)) return;
         switch (e.type) {
         case SDL_QUIT: sink.OnQuit(); break;
@@ -391,6 +465,7 @@ private:
     SDL_JoystickID m_JoystickId = -1;
     std::unique_ptr<MainWindowUi> m_Ui;
     bool m_ModalQuit = false;
+    bool m_NeedRedraw = true;
 };
 
 }  // namespace

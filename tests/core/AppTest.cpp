@@ -284,6 +284,7 @@ TEST_F(AppTest, ScreenPictureSurvivesTheModeSwitchAndIsPresented) {
     uint32_t presented = 0;
     script[2] = [&] {
         g_System.ScreenPlane->SetPixel(10, 20, 0xFF112233u);
+        g_System.Screen->MarkChanged({10, 20, 11, 21});
         g_System.ToggleScreenMode();
     };
     script[3] = [&] {

@@ -293,3 +293,37 @@ TEST_F(CellAnimeTest, NoFileStopsThePlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// An animation that loops over one image at one place shows the same picture
+// every frame: after its first frame it marks nothing. One that blinks marks
+// the cell at each change and only then. A running animation keeps the cells
+// from being still; a stopped one does not.
+TEST_F(CellAnimeTest, TheSamePictureAtTheSamePlaceMarksNothing) {
+    Load({":1", "@ADR 1, 4, 0, 40", "@ALP", ":2", "@ADR 1, 4, 0, 40", "@AER 40", "@ALP", ":3", "@ADR 1, 4, 0",
+          "@CED"});
+    struct Case {
+        int anime;
+        int marksIn20Frames;
+        bool stillAfter;
+    };
+    for (const Case& c : {Case{1, 0, false}, Case{2, 10, false}, Case{3, 0, true}}) {
+        SCOPED_TRACE(c.anime);
+        m_Tiles.Clear();
+        Play(0, c.anime);
+        Frames(1);
+        EXPECT_FALSE(DirtyRects().empty());  // the first frame shows the image
+        int marks = 0;
+        for (int i = 0; i < 20; ++i) {
+            m_Tiles.Clear();
+            Frames(1);
+            marks += DirtyRects().empty() ? 0 : 1;
+        }
+        EXPECT_EQ(marks, c.marksIn20Frames);
+        EXPECT_EQ(m_Cells.IsStill(), c.stillAfter);
+        m_Cells.SetAnime(0, -1);
+    }
+}
+
+}  // namespace

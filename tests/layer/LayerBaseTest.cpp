@@ -144,6 +144,30 @@ TEST_F(LayerBase, IdlePresentsOnlyChangesAndModeZeroShowsTheNewPictureAFrameLate
     EXPECT_EQ(Rgb(46, 6), 0xFF0000u);
 }
 
+// Still layers are not updated while nothing touches them; a layer handed
+// out again (here to start a fade on its picture) is updated from the next
+// frame on, among many still ones.
+TEST_F(LayerBase, AStillLayerHandedOutAgainIsUpdatedAgain) {
+    for (int i = 0; i < 200; ++i) m_Base->GetLayer(i)->LoadReady("<2*2:000080");
+    m_Base->GetLayer(150)->LoadReady("<10*10:FFFFFF");
+    m_Base->UpdateScreen();
+    Frames(5);
+    EXPECT_EQ(Rgb(5, 5), 0xFFFFFFu);
+    ZCellControl& cells = m_Base->GetLayer(150)->CurrentCells();
+    EXPECT_TRUE(cells.IsStill());
+    cells.SetCgFade(0, 0, 64);
+    cells.SetCellCg(0, 0);
+    EXPECT_FALSE(cells.IsStill());
+    Frames(1);
+    const uint32_t first = Rgb(5, 5);
+    EXPECT_LT(first, 0xFFFFFFu);
+    Frames(1);
+    EXPECT_GT(Rgb(5, 5), first);  // the fade goes on frame by frame
+    Frames(4);
+    EXPECT_EQ(Rgb(5, 5), 0xFFFFFFu);
+    EXPECT_TRUE(cells.IsStill());
+}
+
 TEST_F(LayerBase, AChangeBehindATransitionKeepsTheOldPictureUntilItRuns) {
     m_Base->GetLayer(0)->LoadReady("<:00FF00");
     m_Base->UpdateScreen();
@@ -269,6 +293,66 @@ protected:
     vld::InputDevice m_Device;
     vld::FakeClock m_Clock;
 };
+
+// The window is handed only what changed: after every frame, in every state,
+// the picture it holds is the screen plane pixel for pixel, and a frame in
+// which nothing changed hands it nothing.
+TEST_F(LayerBaseInput, TheWindowGetsOnlyChangesAndAlwaysShowsTheScreen) {
+    auto shown = [this] {
+        const std::vector<uint32_t>& got = m_Backend->Presented();
+        if (m_Backend->PresentedWidth() != kWidth || m_Backend->PresentedHeight() != kHeight) return false;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (got[static_cast<size_t>(y) * kWidth + x] != Screen().GetPixel(x, y)) return false;
+        return true;
+    };
+    auto frame = [&](const char* what, bool click = false) {
+        SCOPED_TRACE(what);
+        Frame(click);
+        EXPECT_TRUE(shown());
+    };
+    m_Base->GetLayer(0)->LoadReady("<:203040");
+    m_Base->GetLayer(1)->LoadReady("<10*10:FF0000");
+    m_Base->UpdateScreen();
+    frame("the first picture");
+    frame("the first picture drawn");
+    for (int i = 0; i < 3; ++i) frame("idle");
+    int changes = m_Backend->ChangedPresents();
+    frame("still idle");
+    EXPECT_EQ(m_Backend->ChangedPresents(), changes);
+
+    // A move changes the runs of dirty tiles it touched, no more.
+    m_Base->GetLayer(1)->SetPosition(45, 45);
+    frame("a move");
+    EXPECT_EQ(m_Backend->ChangedPresents(), changes + 1);
+    for (const vld::Rect& r : m_Backend->LastChanged()) {
+        EXPECT_GE(r.x, 0);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.x + r.w, kWidth);
+        EXPECT_LE(r.y + r.h, kHeight);
+    }
+    EXPECT_LT(m_Backend->LastChanged().front().w * m_Backend->LastChanged().front().h, kWidth * kHeight);
+
+    // A fade between two pictures changes the whole screen every frame.
+    m_Base->SetScreenTrans(46, 64);
+    m_Base->GetLayer(1)->LoadReady("<20*20:00FF00");
+    m_Base->UpdateScreen();
+    for (int i = 0; i < 30 && m_Base->GetState() != ZLayerBase::kIdle; ++i) frame("a transition");
+    EXPECT_EQ(m_Base->GetState(), ZLayerBase::kIdle);
+    frame("after the transition");
+
+    // Hidden layers until a click, and back.
+    m_Base->m_SystemHideLayer = {1};
+    m_Base->HideSystemHideLayers();
+    frame("hidden");
+    frame("hidden, waiting");
+    frame("the click", true);
+    frame("shown again");
+    EXPECT_EQ(Rgb(5, 5), 0x00FF00u);
+    changes = m_Backend->ChangedPresents();
+    frame("idle again");
+    EXPECT_EQ(m_Backend->ChangedPresents(), changes);
+}
 
 TEST_F(LayerBaseInput, HiddenLayersComeBackAtTheNextClickAndAMovieEndsAtOnce) {
     m_Base->GetLayer(1)->LoadReady("<10*10:FF0000");
