@@ -343,7 +343,7 @@ struct MidiVoice : Voice {
 class CdTrackReader : public SoundReader {
 public:
     static constexpr int kFramesPerSector = CDIO_CD_FRAMESIZE_RAW / 4;
-    CdTrackReader(CdIo_t* cd, lsn_t first, lsn_t last) : m_Cd(cd), m_First(first), m_Last(last) {
+    CdTrackReader(CdIo_t* cd, lsn_t first, lsn_t last) : m_Cd(cd), m_First(first) {
         m_Channels = 2;
         m_Rate = 44100;
         m_Frames = static_cast<int64_t>(last - first + 1) * kFramesPerSector;
@@ -377,7 +377,7 @@ public:
 
 private:
     CdIo_t* m_Cd;
-    lsn_t m_First, m_Last;
+    lsn_t m_First;
     int64_t m_Pos = 0;
     lsn_t m_BufferSector = -1;
     uint8_t m_Buffer[CDIO_CD_FRAMESIZE_RAW] = {};
