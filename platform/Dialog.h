@@ -30,6 +30,8 @@ struct DialogControl {
     // pixels high, centred on one line.
     std::string faceCp932;
     int facePixels = 0;
+
+    bool operator==(const DialogControl&) const = default;
 };
 
 struct DialogTemplate {
@@ -40,6 +42,8 @@ struct DialogTemplate {
     DialogControl* Find(int id);
     DialogControl& Add(DialogControl::Kind kind, int id, const std::string& textCp932, int x, int y,
                        int w, int h);
+
+    bool operator==(const DialogTemplate&) const = default;
 };
 
 class DialogProc {

@@ -67,7 +67,11 @@ bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
                           e.type == SDL_TEXTEDITING;
     // Keys belong to the game unless a dialog is open.
     if (!keyboard || m_Dialog) ImGui_ImplSDL2_ProcessEvent(&e);
-    if (m_Dialog) return IsInputEvent(e);
+    if (m_Dialog) {
+        // An open dialog changes only through what the user does to it.
+        if (IsInputEvent(e)) m_SettleFrames = kSettleFrames;
+        return IsInputEvent(e);
+    }
     int y = -1;
     if (e.type == SDL_MOUSEMOTION) y = e.motion.y;
     else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) y = e.button.y;
@@ -85,7 +89,9 @@ bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
 }
 
 bool MainWindowUi::NeedsFrame(bool fullScreen) const {
-    return !m_LaidOut || m_Dialog || m_MenuOpen || m_SettleFrames > 0 ||
+    // An open menu or dialog is laid out again only for a few frames after
+    // input reaches it (hover, clicks, keys), so one left open costs nothing.
+    return !m_LaidOut || m_SettleFrames > 0 ||
            MainMenuBar().Revision() != m_LaidOutRevision || fullScreen != m_LaidOutFullScreen;
 }
 
@@ -320,6 +326,7 @@ int MainWindowUi::RunDialog(DialogTemplate& dlg, DialogProc& proc) {
     m_DialogCommands.clear();
     m_DialogCloseBox = false;
     proc.OnInit(dlg);
+    m_SettleFrames = kSettleFrames;
     const Uint32 timerMs = static_cast<Uint32>(std::max(0, proc.TimerMs()));
     Uint32 nextTimer = SDL_GetTicks() + timerMs;
     int result = -1;
@@ -330,12 +337,18 @@ int MainWindowUi::RunDialog(DialogTemplate& dlg, DialogProc& proc) {
             break;
         }
         if (timerMs > 0 && SDL_TICKS_PASSED(SDL_GetTicks(), nextTimer)) {
+            // A timer that polls (the volume dialog reads the mixer) mostly
+            // finds nothing new: only a change is drawn.
+            const DialogTemplate before = dlg;
             proc.OnTimer(dlg);
             nextTimer = SDL_GetTicks() + timerMs;
+            if (!(dlg == before)) m_SettleFrames = kSettleFrames;
         }
         m_Host.present();
         std::vector<int> commands;
         commands.swap(m_DialogCommands);
+        // A command may change what the dialog shows.
+        if (!commands.empty()) m_SettleFrames = kSettleFrames;
         for (int id : commands) {
             int r = proc.OnCommand(dlg, id);
             if (r >= 0) {

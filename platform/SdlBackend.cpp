@@ -77,7 +77,7 @@ public:
         // The menu bar and the dialogs, drawn over the picture.
         m_Ui = std::make_unique<MainWindowUi>(
             m_Window, m_Renderer,
-            MainWindowUi::Host{[this] { PumpModal(); }, [this] { Compose(); }, [this] { return m_ModalQuit; }});
+            MainWindowUi::Host{[this] { PumpModal(); }, [this] { PresentModal(); }, [this] { return m_ModalQuit; }});
         SetDialogRunner([this](DialogTemplate& dlg, DialogProc& proc) { return RunDialog(dlg, proc); });
         m_Minimized = false;
         m_FullScreen = false;
@@ -278,6 +278,12 @@ private:
         void OnMoved(int, int) override {}
         void OnMaximized() override {}
     };
+
+    // A pass of a modal dialog's loop draws only when the window or the
+    // dialog asks for it.
+    void PresentModal() {
+        if (m_NeedRedraw || (m_Ui && m_Ui->NeedsFrame(m_FullScreen))) Compose();
+    }
 
     void PumpModal() {
         ModalSink sink;
