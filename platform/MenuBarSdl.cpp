@@ -69,8 +69,9 @@ bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
     if (!keyboard || m_Dialog) ImGui_ImplSDL2_ProcessEvent(&e);
     if (m_Dialog) {
         // An open dialog changes only through what the user does to it.
-        if (IsInputEvent(e)) m_SettleFrames = kSettleFrames;
-        return IsInputEvent(e);
+        const bool input = IsInputEvent(e);
+        if (input) m_SettleFrames = kSettleFrames;
+        return input;
     }
     int y = -1;
     if (e.type == SDL_MOUSEMOTION) y = e.motion.y;

@@ -38,9 +38,10 @@ public:
     // Takes a main-window event; true when it is the UI's alone (the game
     // must not see it).
     bool HandleEvent(const SDL_Event& e, bool fullScreen);
-    // Whether the UI must be laid out anew before it is drawn: an open menu
-    // or dialog, input over the bar a few frames back, a change of the menu's
-    // items or of the window. Otherwise the last layout is drawn again as it
+    // Whether the UI must be laid out anew before it is drawn: input over the
+    // bar, an open menu or an open dialog a few frames back (or a dialog
+    // command or timer that changed it), a change of the menu's items or of
+    // the window. Otherwise the last layout is drawn again as it
     // was, and a window whose picture did not change need not be drawn.
     bool NeedsFrame(bool fullScreen) const;
     // The window changed (size, mode, exposure): lay the UI out again.

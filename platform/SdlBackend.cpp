@@ -77,7 +77,7 @@ public:
         // The menu bar and the dialogs, drawn over the picture.
         m_Ui = std::make_unique<MainWindowUi>(
             m_Window, m_Renderer,
-            MainWindowUi::Host{[this] { PumpModal(); }, [this] { PresentModal(); }, [this] { return m_ModalQuit; }});
+            MainWindowUi::Host{[this] { PumpModal(); }, [this] { ComposeIfNeeded(); }, [this] { return m_ModalQuit; }});
         SetDialogRunner([this](DialogTemplate& dlg, DialogProc& proc) { return RunDialog(dlg, proc); });
         m_Minimized = false;
         m_FullScreen = false;
@@ -160,9 +160,7 @@ public:
             SDL_UpdateTexture(m_Texture, &rect, first, pitchBytes);
             m_NeedRedraw = true;
         }
-        // A window still showing this very picture, with the same bar over it,
-        // costs nothing to leave alone: no clear, no copy, no present.
-        if (m_NeedRedraw || (m_Ui && m_Ui->NeedsFrame(m_FullScreen))) Compose();
+        ComposeIfNeeded();
     }
 
     void PumpEvents(bool wait, EventSink& sink) override {
@@ -279,9 +277,10 @@ private:
         void OnMaximized() override {}
     };
 
-    // A pass of a modal dialog's loop draws only when the window or the
-    // dialog asks for it.
-    void PresentModal() {
+    // A window still showing this very picture, with the same bar or dialog
+    // over it, costs nothing to leave alone: no clear, no copy, no present.
+    // Serves the game's frames and each pass of a modal dialog's loop.
+    void ComposeIfNeeded() {
         if (m_NeedRedraw || (m_Ui && m_Ui->NeedsFrame(m_FullScreen))) Compose();
     }
 
