@@ -48,6 +48,17 @@ void ErrorBox(const std::string& textCp932) {
 }
 
 // A fresh built-in file; its index, or -1 (cannot happen for ':' names).
+// A required picture that is there but did not load (garbage, an empty file,
+// an unknown format) leaves its image at 0 by 0; the sizes compared after it
+// would then agree with another failed picture, so it is refused on its own.
+bool PictureUnreadable(ZLayer* layer, int image, const std::string& label) {
+    int w = 0, h = 0;
+    layer->GetCgSize(image, &w, &h);
+    if (w > 0 && h > 0) return false;
+    ErrorBox(label + JP("を読み込めません."));
+    return true;
+}
+
 int NewProxy(const char* name) { return ZProxyFiles::Instance().FindOrAddProxyFile(name); }
 
 void AddLine(int index, const std::string& line) {
@@ -160,12 +171,14 @@ bool ZBlockSDKGameObject::LoadStage(ZLayer* wall, ZLayer* back, ZLayer* blocks, 
     else if (FileExists(StagePath("/Wall.jpg"))) wallPath = StagePath("/Wall.jpg");
     wall->LoadReady(wallPath);
 
-    std::string backPath;
+    std::string backPath, backLabel;
     if (!firstStage && FileExists(StagePath("/Back2.jpg"))) {
         backPath = StagePath("/Back2.jpg");
+        backLabel = JP("背景ＣＧ（Back2.jpg）");
     } else {
         backPath = StagePath("/Back.jpg");
-        if (CheckStageFile(backPath, JP("背景ＣＧ（Back.jpg）"))) return false;
+        backLabel = JP("背景ＣＧ（Back.jpg）");
+        if (CheckStageFile(backPath, backLabel)) return false;
     }
     int proxy = NewProxy(":BackCG.zan");
     AddCgf(proxy, backPath);
@@ -174,6 +187,7 @@ bool ZBlockSDKGameObject::LoadStage(ZLayer* wall, ZLayer* back, ZLayer* blocks, 
         AddLine(proxy, "#ALL = 0,0");
         AddLine(proxy, "#ALL = 1,1");
         back->LoadReady(":BackCG.zan");
+        if (PictureUnreadable(back, 0, backLabel)) return false;
         back->GetCgSize(0, &m_FieldW, &m_FieldH);
         int w = 0, h = 0;
         back->GetCgSize(1, &w, &h);
@@ -197,6 +211,7 @@ bool ZBlockSDKGameObject::LoadStage(ZLayer* wall, ZLayer* back, ZLayer* blocks, 
     } else {
         AddLine(proxy, "#ALL = 0,0");
         back->LoadReady(":BackCG.zan");
+        if (PictureUnreadable(back, 0, backLabel)) return false;
         back->GetCgSize(0, &m_FieldW, &m_FieldH);
     }
     m_FieldW = std::max(m_FieldW, 0);
@@ -214,8 +229,8 @@ bool ZBlockSDKGameObject::LoadStage(ZLayer* wall, ZLayer* back, ZLayer* blocks, 
 
     // Blocks.
     const std::string blockPath = StagePath(firstStage ? "/Block.zga" : "/Block2.zga");
-    if (CheckStageFile(blockPath, firstStage ? JP("ブロックＣＧ（Block.zga）") : JP("ブロックＣＧ（Block2.zga）")))
-        return false;
+    const std::string blockLabel = firstStage ? JP("ブロックＣＧ（Block.zga）") : JP("ブロックＣＧ（Block2.zga）");
+    if (CheckStageFile(blockPath, blockLabel)) return false;
     m_BlockMap.assign(static_cast<size_t>(m_Cols) * m_Rows, 0);
     proxy = NewProxy(":BlockCG.zan");
     AddCgf(proxy, blockPath);
@@ -228,6 +243,7 @@ bool ZBlockSDKGameObject::LoadStage(ZLayer* wall, ZLayer* back, ZLayer* blocks, 
         proxies.AppendProxyLineF(proxy, "#DIV = 2,2, 0,0, %d,%d, 10,5", m_BlockW, m_BlockH);
     }
     blocks->LoadReady(":BlockCG.zan");
+    if (PictureUnreadable(blocks, 0, blockLabel)) return false;
     {
         int w = 0, h = 0;
         blocks->GetCgSize(0, &w, &h);
@@ -310,6 +326,7 @@ bool ZBlockSDKGameObject::LoadStage(ZLayer* wall, ZLayer* back, ZLayer* blocks, 
         AddCgf(index, FileExists(StagePath(second)) ? StagePath(second) : path);
         for (const char* line : extra) AddLine(index, line);
         layer->LoadReady(proxyName);
+        if (PictureUnreadable(layer, 0, label)) return false;
         int w1 = 0, h1 = 0;
         layer->GetCgSize(0, &w, &h);
         layer->GetCgSize(1, &w1, &h1);

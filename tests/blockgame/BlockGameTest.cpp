@@ -162,32 +162,49 @@ TEST_F(BlockGameTest, BadStagesAreRefused) {
 TEST_F(BlockGameTest, AStageThatDoesNotLoadEndsTheGameAtOnceWithMinusOne) {
     // Each way a stage folder can fail: the message box it shows (none for a
     // short #UBS line, which only the kit's error log hears of).
-    struct Case { const char* name; const char* folder; const char* file; std::string bytes; const char* box; };
+    // A file of no bytes is removed; kEmpty stays as an empty file.
+    struct File { const char* name; std::string bytes; };
+    // A picture that does not decode is also reported by the image reader,
+    // which opens the debug window as every broken picture does.
+    struct Case { const char* name; const char* folder; std::vector<File> files; const char* box; bool decodeError = false; };
+    const std::string kEmpty(1, '\0');
+    const std::string garbage(5000, '\x5A');
+    const auto solid = [](int, int) { return 0xFFFFFFFFu; };
     const Case cases[] = {
-        {"no background", "stage", "stage/Back.jpg", "", "背景ＣＧ（Back.jpg）がありません."},
-        {"mistyped folder", "stgae", nullptr, "", "背景ＣＧ（Back.jpg）がありません."},
-        {"blocks of the wrong size", "stage", "stage/Block.zga", Zga(20, 20, [](int, int) { return 0xFFFFFFFFu; }),
+        {"no background", "stage", {{"stage/Back.jpg", ""}}, "背景ＣＧ（Back.jpg）がありません."},
+        {"mistyped folder", "stgae", {}, "背景ＣＧ（Back.jpg）がありません."},
+        {"blocks of the wrong size", "stage", {{"stage/Block.zga", Zga(20, 20, solid)}},
          "ブロックＣＧ（Block.zga）と背景ＣＧ（Back.jpg）は同じ大きさでなくてはなりません."},
-        {"second stage's blocks of the wrong size", "stage", "stage/Block2.zga",
-         Zga(20, 20, [](int, int) { return 0xFFFFFFFFu; }),
+        {"second stage's blocks of the wrong size", "stage", {{"stage/Block2.zga", Zga(20, 20, solid)}},
          "ブロックＣＧ（Block2.zga）と背景ＣＧ（Back.jpg）は同じ大きさでなくてはなりません."},
-        {"background no multiple of the block", "stage", "stage/Back.jpg",
-         layertest::Bmp(45, 20, [](int, int) { return 0u; }),
+        {"background no multiple of the block", "stage",
+         {{"stage/Back.jpg", layertest::Bmp(45, 20, [](int, int) { return 0u; })}},
          "背景ＣＧ（Back.jpg）の横幅はブロックの横幅（標準では20pixel）の整数倍でなくてはなりません."},
-        {"no blocks", "stage", "stage/Block.zga", "", "ブロックＣＧ（Block.zga）がありません."},
-        {"no racket", "stage", "stage/Racket.zga", "", "ラケット画像（Racket.zga）がありません."},
-        {"no ball", "stage", "stage/Ball.zga", "", "ボール画像１（Ball.zga）がありません."},
-        {"through ball of another size", "stage", "stage/Ball2.zga", Zga(5, 4, [](int, int) { return 0xFFFFFFFFu; }),
+        {"no blocks", "stage", {{"stage/Block.zga", ""}}, "ブロックＣＧ（Block.zga）がありません."},
+        {"no racket", "stage", {{"stage/Racket.zga", ""}}, "ラケット画像（Racket.zga）がありません."},
+        {"no ball", "stage", {{"stage/Ball.zga", ""}}, "ボール画像１（Ball.zga）がありません."},
+        {"through ball of another size", "stage", {{"stage/Ball2.zga", Zga(5, 4, solid)}},
          "ボール画像（Ball.zga）と貫通弾の時のボール画像（Ball2.zga）は同じ大きさでなくてはなりません."},
-        {"short #UBS line", "stage", "stage/Game.vld", Lines({"#UBS = 10"}), nullptr},
+        {"short #UBS line", "stage", {{"stage/Game.vld", Lines({"#UBS = 10"})}}, nullptr},
+        // Pictures that are there but do not load: both of a size (0 by 0).
+        {"background and blocks of garbage", "stage", {{"stage/Back.jpg", garbage}, {"stage/Block.zga", garbage}},
+         "背景ＣＧ（Back.jpg）を読み込めません.", true},
+        {"background and blocks empty", "stage", {{"stage/Back.jpg", kEmpty}, {"stage/Block.zga", kEmpty}},
+         "背景ＣＧ（Back.jpg）を読み込めません.", true},
+        {"blocks of garbage", "stage", {{"stage/Block.zga", garbage}}, "ブロックＣＧ（Block.zga）を読み込めません.", true},
+        {"racket and its flash of garbage", "stage", {{"stage/Racket.zga", garbage}},
+         "ラケット画像（Racket.zga）を読み込めません.", true},
+        {"ball empty", "stage", {{"stage/Ball.zga", kEmpty}}, "ボール画像１（Ball.zga）を読み込めません.", true},
     };
     for (int mode : {100, 111}) {
         for (const Case& c : cases) {
             TearDown();
             SetUp();
             CloseDebugWindow();
-            if (c.file && c.bytes.empty()) std::filesystem::remove(m_Dir + c.file);
-            else if (c.file) Put(c.file, c.bytes);
+            for (const File& f : c.files) {
+                if (f.bytes.empty()) std::filesystem::remove(m_Dir + f.name);
+                else Put(f.name, f.bytes == kEmpty ? std::string() : f.bytes);
+            }
             vld::ForgetDirectoryCache();
             std::vector<std::string> boxes;
             vld::DialogRunner previous = vld::SetDialogRunner([&](vld::DialogTemplate& dlg, vld::DialogProc&) {
@@ -214,7 +231,7 @@ TEST_F(BlockGameTest, AStageThatDoesNotLoadEndsTheGameAtOnceWithMinusOne) {
                 EXPECT_TRUE(boxes.empty()) << c.name;
             }
             EXPECT_NE(CErrorLog::LastMessage().find("ZBlockSDKGameObject::LoadStage"), std::string::npos) << c.name;
-            EXPECT_FALSE(vld::DebugWindowHeld()) << c.name;
+            EXPECT_EQ(vld::DebugWindowHeld(), c.decodeError) << c.name;
         }
     }
 }
