@@ -19,6 +19,12 @@ namespace {
 
 std::atomic<bool> g_DisplayLost{false};
 
+// The player's own process. Helpers forked from it (SDL's X11 message box
+// runs its Yes/No box in a child with a connection of its own) inherit the
+// Xlib handler; their parent sees the same loss and does the saving, so a
+// child that finds the display gone only ends.
+std::atomic<pid_t> g_OwnerPid{0};
+
 // Never destroyed: it may be called while the process ends.
 std::function<void()>& SaveCallback() {
     static auto* save = new std::function<void()>;
@@ -60,11 +66,16 @@ void ShutdownPlatform() {
     SetBackend(nullptr);
 }
 
-void SetDisplayLostHandler(std::function<void()> save) { SaveCallback() = std::move(save); }
+void SetDisplayLostHandler(std::function<void()> save) {
+    g_OwnerPid = getpid();
+    SaveCallback() = std::move(save);
+}
 
 bool IsDisplayLost() { return g_DisplayLost.load(); }
 
 void EndAfterDisplayLost(const char* displayName) {
+    const pid_t owner = g_OwnerPid.load();
+    if (owner != 0 && owner != getpid()) _exit(kExitDisplayLost);
     // A second loss found while saving (a save that logged and reached the
     // display after all) ends at once.
     if (g_DisplayLost.exchange(true)) _exit(kExitDisplayLost);
@@ -79,6 +90,7 @@ void EndAfterDisplayLost(const char* displayName) {
 void WatchDisplayConnection() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return;
+    g_OwnerPid = getpid();
     // Set again after each window: nothing else may replace it meanwhile.
     XSetIOErrorHandler(&OnDisplayIoError);
 }

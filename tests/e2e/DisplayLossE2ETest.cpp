@@ -40,17 +40,20 @@ void WriteGame(const fs::path& folder) {
 struct Round {
     bool debugWindow;
     int signal;  // how the X server ends
+    bool quitQuestion = false;  // the Yes/No box is open, in a helper process of its own
 };
 
 TEST(DisplayLossEndToEnd, ThePlayerEndsAndSavesWhenTheXServerGoesAway) {
     if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
     // A hang was seen only some of the time without the debug window: a few rounds each.
     const Round rounds[] = {{false, SIGTERM}, {true, SIGTERM}, {false, SIGKILL},
-                            {true, SIGKILL},  {false, SIGTERM}, {true, SIGKILL}};
+                            {true, SIGKILL},  {false, SIGTERM}, {true, SIGKILL},
+                            {false, SIGTERM, true}, {false, SIGKILL, true}};
     int n = 0;
     for (const Round& round : rounds) {
         SCOPED_TRACE("round " + std::to_string(n) + (round.debugWindow ? ", debug window open" : "") +
-                     (round.signal == SIGKILL ? ", X server killed" : ", X server terminated"));
+                     (round.signal == SIGKILL ? ", X server killed" : ", X server terminated") +
+                     (round.quitQuestion ? ", quit question open" : ""));
         x11test::TempDir dir("display-loss-" + std::to_string(n++));
         WriteGame(dir.Path() / "game");
         x11test::XServer x;
@@ -77,13 +80,21 @@ TEST(DisplayLossEndToEnd, ThePlayerEndsAndSavesWhenTheXServerGoesAway) {
             for (int waited = 0; waited < 5000 && ReadText(errors).find("@CWT 100") == std::string::npos; waited += 50)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        if (round.quitQuestion) {
+            ASSERT_TRUE(x11test::AskToClose(x, game));
+            ASSERT_FALSE(x11test::WaitForWindowNamed(x, "終了確認").empty()) << "no quit question";
+        }
 
         x.Stop(round.signal);
         int code = 0;
         ASSERT_TRUE(player.WaitExit(5000, &code)) << "the player kept running without its display";
         EXPECT_EQ(code, vld::kExitDisplayLost);
         const std::string said = ReadText(errors);
-        EXPECT_NE(said.find("velandra: the connection to the display :"), std::string::npos) << said;
+        // Said once: only the player's own process saves and says so.
+        const std::string line = "velandra: the connection to the display :";
+        const size_t first = said.find(line);
+        EXPECT_NE(first, std::string::npos) << said;
+        if (first != std::string::npos) EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
         EXPECT_EQ(said.find("XIO"), std::string::npos) << "Xlib's own handler ran:\n" << said;
 
         // Written as a normal end writes them, with the state of the moment:

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,4 +88,33 @@ TEST(DisplayLost, SavesOnceOpensNoWindowSaysSoAndEnds) {
         "velandra: the connection to the display was lost; settings and game data saved, ending");
     EXPECT_EQ(ReadText(saved), "saved");
     fs::remove(saved);
+}
+
+// A process forked from the player (the X11 message box's helper) inherits the
+// handler: when it finds the display gone it ends at once, saving nothing and
+// saying nothing, since its parent does both.
+TEST(DisplayLost, AForkedHelperEndsWithoutSaving) {
+    const fs::path saved = TempFile("forked");
+    fs::remove(saved);
+    vld::SetDisplayLostHandler([&saved] { std::ofstream(saved, std::ios::app) << "saved "; });
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], STDERR_FILENO);
+        vld::EndAfterDisplayLost(":7");
+    }
+    close(pipeFds[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    vld::SetDisplayLostHandler(nullptr);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), vld::kExitDisplayLost);
+    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_EQ(said, "");
+    EXPECT_FALSE(vld::IsDisplayLost());
 }
