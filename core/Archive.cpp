@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 
 #include "core/Log.h"
 #include "core/ResourceFile.h"
@@ -82,7 +83,19 @@ bool StoredInside(const ZArchiveEntry& e, uint64_t archiveSize) {
     return static_cast<uint64_t>(e.offset) + e.storedSize <= archiveSize;
 }
 
+// Damaged members already reported. Every existence check looks a name up
+// again (the music channel and the mini game ask each frame they start
+// something), so a damaged member is told of once per run, not once a look.
+std::set<std::string>& ReportedMembers() {
+    static std::set<std::string> reported;
+    return reported;
+}
+
 void ReportBadSize(const std::string& archivePath, const std::string& memberName) {
+    {
+        std::lock_guard<std::mutex> lock(g_ArchiveMutex);
+        if (!ReportedMembers().insert(archivePath + '\0' + memberName).second) return;
+    }
     LogErrorText(JP("アーカイブ ") + ShownPath(archivePath) + JP(" のファイル ") + memberName +
                  JP(" のサイズが不正です."));
 }
@@ -318,4 +331,5 @@ std::vector<uint8_t> ScrambleBytes(const uint8_t* data, std::size_t size) {
 void ForgetArchiveCache() {
     std::lock_guard<std::mutex> lock(g_ArchiveMutex);
     ArchiveCache().clear();
+    ReportedMembers().clear();
 }

@@ -83,5 +83,5 @@ void UnscrambleBytes(uint8_t* data, std::size_t n);
 // returned vector's size is size + 5, the file's size size + 4).
 std::vector<uint8_t> ScrambleBytes(const uint8_t* data, std::size_t size);
 
-// Drops the cached archive tables.
+// Drops the cached archive tables and the list of damaged members told of.
 void ForgetArchiveCache();

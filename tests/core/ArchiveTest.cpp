@@ -128,6 +128,15 @@ TEST_F(ArchiveTest, DamagedEntriesAreRefused) {
             EXPECT_EQ(f.GetData(), nullptr) << c.name;
         }
     }
+    // Told of once a run: looking the damaged members up again, to read them
+    // or only to ask whether they exist, logs nothing more.
+    for (const char* name : {"bad/past-end.txt", "bad/huge.txt"}) {
+        ScopedLogCapture cap;
+        ZResourceFile f;
+        EXPECT_NE(f.Read(name), 0) << name;
+        f.Exists(name);
+        EXPECT_EQ(cap.Lines().size(), 0u) << name;
+    }
     ZResourceFile first;
     ASSERT_EQ(first.Read("cut/first.txt"), 0);
     EXPECT_EQ(DataOf(first), "first");

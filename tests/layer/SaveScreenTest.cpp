@@ -502,4 +502,28 @@ TEST_F(SaveScreenTest, OnlyPagesWhoseSlotsStayBelow99Open) {
     EXPECT_FALSE(cells.GetButton(109)->m_On);
 }
 
+// The edge of the rule: a page opens while its last slot stays at 98.
+TEST_F(SaveScreenTest, APageEndingAtSlot98OpensAndOneEndingAt99IsRefused) {
+    struct Case { int cols, rows, page; bool opens; } cases[] = {
+        {11, 1, 7, true},   // slots 78 to 88
+        {11, 1, 8, false},  // slots 89 to 99
+        {7, 2, 6, true},    // slots 85 to 98
+        {7, 2, 7, false},   // slots 99 to 112
+    };
+    const std::string refused = JP("Err. ZZsvFile::LoadPage() セーブ・ファイル数が100以上");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols * c.rows) + " slots a page, page index " + std::to_string(c.page));
+        Put("edge.zsv", Lines(With(With(TenByTen(), "#SVL", "#SVL=0,10, 5,20, " + std::to_string(c.cols) + "," +
+                                                              std::to_string(c.rows) + ", 0"),
+                                   "#SVS", "#SVS=0,0,5,20, 20,20,-1,-1, 20,-1")));
+        m_Base->LoadSystemLayer("edge.zsv");
+        Open(0);
+        ASSERT_EQ(Screen().Page(), 0);
+        CErrorLog::Clear();
+        Screen().LoadPage(c.page);
+        EXPECT_EQ(Screen().Page(), c.opens ? c.page : 0);
+        EXPECT_EQ(CErrorLog::LastMessage(), c.opens ? "" : refused);
+    }
+}
+
 }  // namespace
