@@ -65,6 +65,14 @@ std::string ApplicationDataFolder() {
     return base + "/VLD";
 }
 
+// The name in the folder (ending in '/'), the folder's links resolved when it
+// exists: one name for every spelling of the folder.
+std::string InResolvedFolder(const std::string& folder, const std::string& name) {
+    const std::string resolved = vld::ResolvedPath(folder);
+    if (resolved.empty()) return folder + name;
+    return (resolved == "/" ? "" : resolved) + "/" + name;
+}
+
 }  // namespace
 
 ZProgramNames SplitProgramPath(const std::string& programPath) {
@@ -101,6 +109,27 @@ std::string ZGamePaths::ProgramPathFromArguments(const std::string& argv0,
     std::string path = vld::AbsoluteProgramPath(argv0);
     if (path.empty()) path = vld::CurrentDirectory() + "velandra";
     return path;
+}
+
+std::string ZGamePaths::GameArgumentProblem(const std::string& firstArgument) {
+    const vld::FileKind kind = vld::GetFileKind(firstArgument);
+    const bool game = kind == vld::FileKind::Directory ||
+                      (kind == vld::FileKind::Regular && EndsWithNoCase(firstArgument, ".dat"));
+    if (kind != vld::FileKind::None && !game) return "Neither a folder nor a .dat archive";
+    return vld::ReadProblem(firstArgument);
+}
+
+std::string ZGamePaths::GameIdentity(const std::string& programPath) {
+    const ZProgramNames names = SplitProgramPath(programPath);
+    const std::string folder = names.folder.empty() ? vld::CurrentDirectory() : names.folder;
+    std::string game = vld::ResolveNameParts(folder, {names.gameFolderName});
+    if (vld::GetFileKind(game) != vld::FileKind::Directory) {
+        game = vld::ResolveNameParts(folder, {names.gameFolderName + ".dat"});
+        if (vld::GetFileKind(game) != vld::FileKind::Regular) game.clear();
+    }
+    const std::string resolved = vld::ResolvedPath(game);
+    // No game there: the name it would have.
+    return resolved.empty() ? InResolvedFolder(folder, names.gameFolderName) : resolved;
 }
 
 std::string ZGamePaths::Init(const std::string& programPath) {
@@ -201,6 +230,20 @@ std::string ZGamePaths::SlotFileName(int slot) const {
     char digits[8];
     std::snprintf(digits, sizeof digits, "S%02d", slot);
     return m_SystemFileStem + digits;
+}
+
+int ZGamePaths::LockSystemFiles() {
+    m_SystemFilesLock.reset();
+    if (m_SystemFileStem.empty()) return 0;
+    const std::size_t cut = m_SystemFileStem.rfind('/') + 1;  // 0: in the current directory
+    const std::string folder = cut ? m_SystemFileStem.substr(0, cut) : vld::CurrentDirectory();
+    // Game names are absolute paths: the prefix keeps the two kinds of lock apart.
+    m_SystemFilesLock =
+        std::make_unique<CSharedLock>("files" + InResolvedFolder(folder, m_SystemFileStem.substr(cut)));
+    if (!m_SystemFilesLock->IsAlone()) return 0;
+    const int removed = RemoveStaleTemporaries();
+    m_SystemFilesLock->Share();
+    return removed;
 }
 
 int ZGamePaths::RemoveStaleTemporaries() const {

@@ -5,10 +5,12 @@
 // variables, read marks, save slots) go to the first usable system-file folder.
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/GameMenu.h"
+#include "platform/SingleInstance.h"
 
 class ZGamePaths {
 public:
@@ -21,6 +23,17 @@ public:
     // with a final dot stood beside it ("~/g/mygame" -> "/home/u/g/mygame.").
     static std::string ProgramPathFromArguments(const std::string& argv0,
                                                 const std::string& firstArgument);
+
+    // Why the first argument cannot stand for the game: "" when it names a
+    // game folder or a ".dat" archive that this process can read, else the
+    // reason as the system words it ("No such file or directory").
+    static std::string GameArgumentProblem(const std::string& firstArgument);
+
+    // The game a program path runs, named alike for every way of starting
+    // it: the resolved path of its game folder, else of its ".dat" archive
+    // (matched as the resource reader matches them), else the resolved
+    // program folder followed by the game folder name.
+    static std::string GameIdentity(const std::string& programPath);
 
     // Fills the paths from the program path; returns the program folder (with
     // its final '/'), which the system keeps as its game folder prefix. Also
@@ -39,9 +52,17 @@ public:
     // is ever written beside the program by accident) or the slot is not 0..99.
     std::string SlotFileName(int slot) const;
 
+    // Takes this run's share of the lock on the generated files (named from
+    // their resolved folder and stem), held as long as this object. Another
+    // holder is a running game whose generated files have the same names;
+    // only a start that finds none removes the stale temporaries first.
+    // Returns how many went.
+    int LockSystemFiles();
+
     // Removes the temporary files that an earlier run, ended while writing,
     // left beside the generated files (settings, game variables, read marks,
     // slots); nothing else in their folder is touched. Returns how many went.
+    // Only safe while no running copy writes them (see LockSystemFiles).
     int RemoveStaleTemporaries() const;
 
     // Open the help file and the home page with the desktop's opener; false
@@ -75,6 +96,8 @@ public:
     std::string m_ProgramFolder;        // with its final '/'
 
 private:
+    std::unique_ptr<CSharedLock> m_SystemFilesLock;
+
     void LoadMenuNumbers();
     void FindHelpFile();
 };

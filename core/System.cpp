@@ -56,8 +56,10 @@ void ZSystem::SystemEarlyInit() {
     GameFolder = Paths.Init(ProgramPath());
     Config.LoadGameFile(Paths, CursorFileName, SystemCaption, ScreenWidth, ScreenHeight);
     Paths.MakeSystemFileNames();
-    // Only one copy runs per game by now, so no other writer owns them.
-    Paths.RemoveStaleTemporaries();
+    // A second copy of this game ended at the entry; another game whose
+    // generated files have the same names may still be writing them, so the
+    // files' lock decides whether what an interrupted write left is stale.
+    Paths.LockSystemFiles();
     Config.LoadSettings(Paths.m_SettingsFile);
     FrameRate.Start();
     Random.seed(static_cast<uint32_t>(vld::GetBackend().GetClock().NowMs()));

@@ -1,11 +1,14 @@
 #include "platform/Env.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -78,6 +81,29 @@ std::string AbsoluteProgramPath(const std::string& argv0) {
             return AbsolutePath(candidate);
         i = j + 1;
     }
+    return "";
+}
+
+std::string ResolvedPath(const std::string& path) {
+    if (path.empty()) return "";
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return "";
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+}
+
+std::string ReadProblem(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) {
+        // Listing needs read, opening what is inside needs search.
+        if (access(path.c_str(), R_OK | X_OK) != 0) return std::strerror(errno);
+        return "";
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
     return "";
 }
 

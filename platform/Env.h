@@ -21,6 +21,15 @@ std::string AbsoluteProgramPath(const std::string& argv0);
 // lexically, no link resolved, no trailing '/' (except for "/").
 std::string AbsolutePath(const std::string& path);
 
+// The path with every symbolic link, "." and ".." resolved; "" when a part of
+// it does not exist or cannot be searched.
+std::string ResolvedPath(const std::string& path);
+
+// Why this process cannot read what the path names: for a folder, list it and
+// open what is in it; for any other file, open it for reading. The system's
+// reason ("No such file or directory", "Permission denied"); "" when it can.
+std::string ReadProblem(const std::string& path);
+
 // The process arguments, kept by the program entry for the engine's start-up.
 void SetProgramArguments(int argc, char** argv);
 int ProgramArgumentCount();

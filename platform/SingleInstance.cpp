@@ -20,6 +20,59 @@ std::string LockFolder() {
     if (runtime && *runtime && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
     return "/tmp";
 }
+
+// Whether the open lock file is still the file at its path: a last holder
+// removes the file while another copy may already have it open, and a lock
+// taken on the removed file excludes nobody.
+bool StillAtPath(int fd, const std::string& path) {
+    struct stat held {}, now {};
+    return fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+           held.st_ino == now.st_ino;
+}
+
+enum class Taken { Alone, Shared, Busy, Failed };
+
+// Opens the lock file and locks it alone; when another holder has it, either
+// gives up (Busy) or, with share, waits for a share of it (an alone holder
+// only tidies before it shares). fd is open unless Busy or Failed.
+Taken TakeLock(const std::string& path, bool share, int& fd) {
+    for (;;) {
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            // Without a lock file the lock cannot work; the program still runs.
+            CErrorLog::Write("lock: cannot open %s: %s", path.c_str(), std::strerror(errno));
+            return Taken::Failed;
+        }
+        Taken taken = Taken::Alone;
+        int r = flock(fd, LOCK_EX | LOCK_NB);
+        if (r != 0 && errno == EWOULDBLOCK) {
+            if (!share) {
+                close(fd);
+                fd = -1;
+                return Taken::Busy;
+            }
+            taken = Taken::Shared;
+            do r = flock(fd, LOCK_SH);
+            while (r != 0 && errno == EINTR);
+        }
+        if (r != 0) {
+            CErrorLog::Write("lock: flock %s: %s", path.c_str(), std::strerror(errno));
+            close(fd);
+            fd = -1;
+            return Taken::Failed;
+        }
+        if (StillAtPath(fd, path)) return taken;
+        close(fd);
+    }
+}
+
+// The last holder removes the file before it lets go (it may only while it
+// holds the lock alone, so no copy is between opening and locking it).
+void ReleaseLock(int fd, const std::string& path) {
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+    close(fd);
+}
 }  // namespace
 
 std::string CSingleInstance::LockFilePath(const std::string& name) {
@@ -36,22 +89,20 @@ std::string CSingleInstance::LockFilePath(const std::string& name) {
     return LockFolder() + "/" + file;
 }
 
-CSingleInstance::CSingleInstance(const std::string& name) {
-    std::string path = LockFilePath(name);
-    m_Fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_Fd < 0) {
-        // Without a lock file the guard cannot work; the program still runs.
-        CErrorLog::Write("CSingleInstance: cannot open %s: %s", path.c_str(), std::strerror(errno));
-        return;
-    }
-    if (flock(m_Fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) m_AlreadyExists = true;
-        else CErrorLog::Write("CSingleInstance: flock %s: %s", path.c_str(), std::strerror(errno));
-        close(m_Fd);
-        m_Fd = -1;
-    }
+CSingleInstance::CSingleInstance(const std::string& name) : m_Path(LockFilePath(name)) {
+    m_AlreadyExists = TakeLock(m_Path, false, m_Fd) == Taken::Busy;
 }
 
-CSingleInstance::~CSingleInstance() {
-    if (m_Fd >= 0) close(m_Fd);  // closing releases the lock
+CSingleInstance::~CSingleInstance() { ReleaseLock(m_Fd, m_Path); }
+
+CSharedLock::CSharedLock(const std::string& name) : m_Path(CSingleInstance::LockFilePath(name)) {
+    m_Alone = TakeLock(m_Path, true, m_Fd) == Taken::Alone;
+}
+
+CSharedLock::~CSharedLock() { ReleaseLock(m_Fd, m_Path); }
+
+void CSharedLock::Share() {
+    // From alone to shared in one step: no other copy can slip in between
+    // and find the lock free.
+    if (m_Alone && flock(m_Fd, LOCK_SH) == 0) m_Alone = false;
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include "core/GamePaths.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
+#include "tests/core/HeadlessPlayer.h"
 
 namespace fs = std::filesystem;
 using testfiles::WriteFile;
@@ -33,12 +36,20 @@ protected:
         hadXdg = x != nullptr;
         if (x) oldXdg = x;
         setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        // The locks between running copies, of this test alone.
+        fs::create_directories(root / "locks");
+        const char* r = std::getenv("XDG_RUNTIME_DIR");
+        hadRuntime = r != nullptr;
+        if (r) oldRuntime = r;
+        setenv("XDG_RUNTIME_DIR", (root / "locks").c_str(), 1);
         WriteFile(root / "prog" / "Foo" / "Game.VLD", "$GCP = \"x\"\r\n");
     }
     void TearDown() override {
         fs::current_path(oldCwd);
         if (hadXdg) setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
         else unsetenv("XDG_DATA_HOME");
+        if (hadRuntime) setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
         ZResourceFile::ResetBaseDirectory();
         fs::permissions(root / "run", fs::perms::owner_all);
         fs::remove_all(root);
@@ -46,8 +57,8 @@ protected:
     std::string Prog(const std::string& name) const { return (root / "prog" / name).string(); }
 
     fs::path root, oldCwd;
-    bool hadXdg = false;
-    std::string oldXdg;
+    bool hadXdg = false, hadRuntime = false;
+    std::string oldXdg, oldRuntime;
 };
 
 }  // namespace
@@ -83,6 +94,146 @@ TEST_F(GamePathsFixture, FirstArgumentNamingAGameTakesTheProgramsPlace) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZGamePaths::ProgramPathFromArguments("../prog/./velandra", c.arg), c.expected) << c.arg;
+}
+
+TEST_F(GamePathsFixture, EveryWayOfNamingOneGameGivesOneIdentity) {
+    WriteFile(root / "prog" / "Arc.dat", "x");
+    fs::create_directories(root / "prog" / "Bar");
+    fs::create_directories(root / "links");
+    fs::create_directory_symlink(root / "prog" / "Foo", root / "links" / "Game");
+    fs::create_directory_symlink(root / "prog", root / "proglink");
+    const std::string prog = (root / "prog").string();
+    const std::string foo = fs::canonical(root / "prog" / "Foo").string();
+    const std::string arc = fs::canonical(root / "prog" / "Arc.dat").string();
+    const std::string none = fs::canonical(root / "prog").string() + "/None";
+    // argv[0] and the first argument, run from root/run.
+    struct Case { std::string argv0; std::string arg; std::string game; } cases[] = {
+        {"velandra", prog + "/Foo", foo},
+        {"velandra", prog + "/Foo/", foo},                        // trailing slash
+        {"velandra", "../prog/Foo", foo},                         // relative
+        {"velandra", "../links/Game", foo},                       // a linked folder
+        {prog + "/Foo.bin", "", foo},                             // a program beside the folder
+        {(root / "proglink").string() + "/Foo.exe", "", foo},     // ... in a linked folder
+        {prog + "/foo.bin", "", foo},                             // the reader's case rule
+        {"velandra", prog + "/Arc.dat", arc},
+        {"velandra", "../proglink/Arc.dat", arc},
+        {prog + "/Arc", "", arc},                                 // a program without a dot
+        {prog + "/None.exe", "", none},                           // no game: the name it would have
+        {(root / "proglink").string() + "/None.bin", "", none},
+        {"velandra", prog + "/Bar", fs::canonical(root / "prog" / "Bar").string()},
+    };
+    for (const auto& c : cases) {
+        const std::string program = ZGamePaths::ProgramPathFromArguments(c.argv0, c.arg);
+        EXPECT_EQ(ZGamePaths::GameIdentity(program), c.game) << c.argv0 << " " << c.arg;
+    }
+}
+
+namespace {
+
+// Why a first argument cannot be the game, as seen by a user who is not the
+// owner: tests run as root drop to nobody in a child process, since root may
+// read any folder. "skip" when that is not possible.
+std::string ProblemForOtherUser(const std::string& path) {
+    if (::geteuid() != 0) return ZGamePaths::GameArgumentProblem(path);
+    int fds[2];
+    if (::pipe(fds) != 0) return "skip";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out = "skip";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) out = ZGamePaths::GameArgumentProblem(path);
+        ssize_t ignored = ::write(fds[1], out.data(), out.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(GamePathsFixture, FirstArgumentThatNamesNoReadableGameHasAReason) {
+    const fs::path prog = root / "prog";
+    fs::create_directories(prog / "Empty");  // a game folder without Game.VLD is still a game
+    WriteFile(prog / "Arc.DAT", "x");
+    WriteFile(prog / "notes.txt", "x");
+    struct Case { std::string arg; std::string problem; } cases[] = {
+        {(prog / "Foo").string(), ""},
+        {"../prog/Foo/", ""},
+        {(prog / "Empty").string(), ""},
+        {(prog / "Arc.DAT").string(), ""},
+        {(prog / "nosuchgame").string(), "No such file or directory"},
+        {(prog / "nosuch" / "game").string(), "No such file or directory"},
+        {(prog / "notes.txt").string(), "Neither a folder nor a .dat archive"},
+        {(prog / "notes.txt" / "x").string(), "Not a directory"},
+        {"", "No such file or directory"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ZGamePaths::GameArgumentProblem(c.arg), c.problem) << c.arg;
+}
+
+TEST_F(GamePathsFixture, FirstArgumentTheUserMayNotReadIsPermissionDenied) {
+    const fs::path prog = root / "prog";
+    WriteFile(prog / "Locked.dat", "x");
+    fs::create_directories(prog / "Locked");
+    fs::create_directories(prog / "Shut");
+    fs::create_directories(prog / "Hidden" / "Game");
+    fs::permissions(root, fs::perms(0755));
+    fs::permissions(prog / "Locked.dat", fs::perms::none);
+    fs::permissions(prog / "Locked", fs::perms::none);
+    fs::permissions(prog / "Shut", fs::perms(0644));  // listed but not entered
+    fs::permissions(prog / "Hidden", fs::perms::none);
+    struct Case { fs::path arg; std::string problem; } cases[] = {
+        {prog / "Locked", "Permission denied"},
+        {prog / "Locked.dat", "Permission denied"},
+        {prog / "Shut", "Permission denied"},
+        {prog / "Hidden" / "Game", "Permission denied"},  // a folder on the way
+        {prog / "Foo", ""},
+    };
+    std::vector<std::string> problems;
+    for (const auto& c : cases) problems.push_back(ProblemForOtherUser(c.arg.string()));
+    for (const char* name : {"Locked.dat", "Locked", "Shut", "Hidden"})
+        fs::permissions(prog / name, fs::perms::owner_all);
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        if (problems[i] == "skip") GTEST_SKIP() << "cannot test as another user";
+        EXPECT_EQ(problems[i], cases[i].problem) << cases[i].arg;
+    }
+}
+
+TEST_F(GamePathsFixture, OnlyTheSoleUserOfTheGeneratedFilesRemovesTheirTemporaries) {
+    // Two games, one name: run from one folder, their generated files are the same.
+    WriteFile(root / "prog2" / "Foo" / "Game.VLD", "$GCP = \"y\"\r\n");
+    const fs::path stale = root / "run" / "Foo.INI.tmpAbC123";
+    {
+        // A lock belongs to its open file: two holders in one process exclude
+        // each other as two processes do.
+        auto first = std::make_unique<ZGamePaths>();
+        first->Init(Prog("Foo.exe"));
+        WriteFile(stale, "x");
+        EXPECT_EQ(first->LockSystemFiles(), 1);  // alone: an earlier run's leftover
+        EXPECT_FALSE(fs::exists(stale));
+        WriteFile(stale, "x");  // the first game writes its settings now
+        ZGamePaths second;
+        second.Init((root / "prog2" / "Foo.exe").string());
+        ASSERT_EQ(second.m_SystemFileStem, first->m_SystemFileStem);
+        EXPECT_EQ(second.LockSystemFiles(), 0);
+        EXPECT_TRUE(fs::exists(stale));
+        // While any user is left, a start removes nothing.
+        first.reset();
+        ZGamePaths third;
+        third.Init(Prog("Foo.exe"));
+        EXPECT_EQ(third.LockSystemFiles(), 0);
+        EXPECT_TRUE(fs::exists(stale));
+    }
+    // Once all have ended, what is left is stale.
+    ZGamePaths last;
+    last.Init(Prog("Foo.exe"));
+    EXPECT_EQ(last.LockSystemFiles(), 1);
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST_F(GamePathsFixture, GameFilesAndSystemFilesOfAProgram) {
@@ -167,3 +318,78 @@ TEST(GamePathsOpen, OnlyWebAddressesAreHandedToTheDesktop) {
         EXPECT_EQ(cap.Lines().size(), 1u) << address;
     }
 }
+
+namespace {
+
+// The player's start up to its window, for two games of one name run from one
+// folder: the other game runs in a child process until told to end.
+class StartUpCleanupTest : public HeadlessPlayerTest {
+protected:
+    void SetUp() override {
+        EnterTempFolder("vld-startlock");
+        for (const char* where : {"a", "b"})
+            WriteFile(m_Dir / where / "mygame" / "Game.VLD", "$GCP = \"x\"\r\n");
+        const char* r = std::getenv("XDG_RUNTIME_DIR");
+        m_HadRuntime = r != nullptr;
+        if (r) m_OldRuntime = r;
+        setenv("XDG_RUNTIME_DIR", m_Dir.c_str(), 1);
+    }
+    void TearDown() override {
+        EndOther();
+        if (m_HadRuntime) setenv("XDG_RUNTIME_DIR", m_OldRuntime.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+        ShutDownPlayer();
+    }
+    void Start(const fs::path& game) {
+        InstallBackend();
+        InitCommandLine(game);
+        g_System.SystemEarlyInit();
+    }
+    // False when the child did not get as far as its window.
+    bool StartOther(const fs::path& game) {
+        int ready[2], go[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0) return false;
+        m_Other = ::fork();
+        if (m_Other == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            Start(game);
+            char c = 1;
+            if (::write(ready[1], &c, 1) == 1) (void)!::read(go[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        m_Go = go[1];
+        char c = 0;
+        const bool started = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        return started;
+    }
+    void EndOther() {
+        if (m_Other <= 0) return;
+        ::close(m_Go);  // the child's read returns
+        ::waitpid(m_Other, nullptr, 0);
+        m_Other = -1;
+    }
+
+    pid_t m_Other = -1;
+    int m_Go = -1;
+    bool m_HadRuntime = false;
+    std::string m_OldRuntime;
+};
+
+TEST_F(StartUpCleanupTest, AStartLeavesTheTemporaryOfARunningGameWithTheSameFiles) {
+    ASSERT_TRUE(StartOther(m_Dir / "a" / "mygame"));
+    // The other game is writing its settings through a named temporary file.
+    const fs::path temporary = m_Dir / "mygame.INI.tmpAbC123";
+    WriteFile(temporary, "System.TextSpeed=5\r\n");
+    Start(m_Dir / "b" / "mygame");
+    EXPECT_TRUE(fs::exists(temporary));
+    EndOther();
+    // Once it has ended, what it left is stale and the next start removes it.
+    Start(m_Dir / "b" / "mygame");
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+}  // namespace

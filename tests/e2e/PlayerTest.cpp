@@ -1,9 +1,12 @@
-// The real player under its own Xvfb: the bundled demo's window, and the
+// The real player under its own Xvfb: the bundled demo's window, the
 // single-instance rule between copies started for the same and for another
-// game.
+// game, and a game path that names nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "X11Harness.h"
@@ -11,6 +14,8 @@
 #include "platform/MenuBar.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 bool HaveX() { return x11test::HaveTools({"Xvfb", "xdotool", "xwininfo"}); }
 
@@ -58,11 +63,26 @@ TEST(PlayerEndToEnd, SecondCopyForTheSameGameEndsAtOnceAnotherGameRuns) {
     std::string w1 = x11test::WaitForWindow(x, first.Pid());
     ASSERT_FALSE(w1.empty()) << "the first copy opened no window";
 
-    x11test::Player second;
-    ASSERT_TRUE(second.Start(VLD_PLAYER_EXE, {(dir.Path() / "one").string()}, dir.Path(), x, env));
+    // Every way of naming the game: the same path, the program linked beside
+    // the folder, another spelling of the folder, a link to it.
+    const fs::path link = dir.Path() / "one.bin";
+    fs::create_symlink(VLD_PLAYER_EXE, link);
+    fs::create_directory_symlink(dir.Path() / "one", dir.Path() / "linked");
+    struct Start { std::string program; std::vector<std::string> args; } starts[] = {
+        {VLD_PLAYER_EXE, {(dir.Path() / "one").string()}},
+        {link.string(), {}},
+        {VLD_PLAYER_EXE, {"one/"}},
+        {VLD_PLAYER_EXE, {(dir.Path() / "linked").string()}},
+    };
     int code = -1;
-    ASSERT_TRUE(second.WaitExit(20000, &code)) << "the second copy kept running";
-    EXPECT_EQ(code, 0);
+    for (const auto& start : starts) {
+        x11test::Player second;
+        ASSERT_TRUE(second.Start(start.program, start.args, dir.Path(), x, env));
+        code = -1;
+        EXPECT_TRUE(second.WaitExit(20000, &code))
+            << "the second copy kept running: " << start.program << (start.args.empty() ? "" : " " + start.args[0]);
+        EXPECT_EQ(code, 0);
+    }
 
     x11test::Player other;
     ASSERT_TRUE(other.Start(VLD_PLAYER_EXE, {(dir.Path() / "two").string()}, dir.Path(), x, env));
@@ -79,6 +99,36 @@ TEST(PlayerEndToEnd, SecondCopyForTheSameGameEndsAtOnceAnotherGameRuns) {
     ASSERT_TRUE(x11test::EndWithEscape(x, first, w1, &code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(x11test::WindowTitle(x, w1), "");  // the window is gone
+}
+
+TEST(PlayerEndToEnd, AGamePathThatNamesNoGameEndsWithOneLineAndNoWindow) {
+    x11test::TempDir dir("nogame");
+    x11test::WriteFile(dir.Path() / "notes.txt", "x");
+    // No X server: a player that went on to open its window could not.
+    x11test::XServer none;
+    const fs::path err = dir.Path() / "stderr.txt";
+    struct Case { std::string arg; std::string reason; } cases[] = {
+        {(dir.Path() / "nosuchgame").string(), "No such file or directory"},
+        {"nosuchgame/", "No such file or directory"},
+        {(dir.Path() / "notes.txt").string(), "Neither a folder nor a .dat archive"},
+    };
+    for (const auto& c : cases) {
+        x11test::Player player;
+        ASSERT_TRUE(player.Start(VLD_PLAYER_EXE, {c.arg}, dir.Path(), none,
+                                 {{"XDG_RUNTIME_DIR", dir.Path().string()}}, err));
+        int code = -1;
+        EXPECT_TRUE(player.WaitExit(20000, &code)) << c.arg << ": the player kept running";
+        EXPECT_EQ(code, 2) << c.arg;
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "velandra: cannot open the game " + c.arg + ": " + c.reason + "\n");
+    }
+    // Nothing was written: no settings, no lock.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "stderr.txt"}));
 }
 
 // Starts a game whose script only waits (without one the built-in script starts
