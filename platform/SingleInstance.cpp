@@ -102,7 +102,8 @@ CSharedLock::CSharedLock(const std::string& name) : m_Path(CSingleInstance::Lock
 CSharedLock::~CSharedLock() { ReleaseLock(m_Fd, m_Path); }
 
 void CSharedLock::Share() {
-    // From alone to shared in one step: no other copy can slip in between
-    // and find the lock free.
+    // flock turns the lock into a shared one by letting go first, so a copy
+    // starting in that moment may find it free and tidy too; that is
+    // harmless, since this copy has written nothing yet.
     if (m_Alone && flock(m_Fd, LOCK_SH) == 0) m_Alone = false;
 }
