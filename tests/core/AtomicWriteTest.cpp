@@ -25,6 +25,7 @@
 #include "core/IniFile.h"
 #include "platform/ErrorLog.h"
 #include "platform/FileSystem.h"
+#include "platform/Shutdown.h"
 #include "tests/core/FileHelpers.h"
 #include "tests/core/HeadlessPlayer.h"
 #include "tests/core/WriteFailure.h"
@@ -252,6 +253,62 @@ TEST_F(AtomicWriteTest, AUserFileThatCannotBeWrittenIsSaidOnce) {
     }
     EXPECT_EQ(CannotWriteLinesOf([&] { EXPECT_TRUE(vld::WriteUserFile(target.string(), "new", 3)); }),
               std::vector<std::string>{});
+}
+
+// The files the end of a run writes (game variables, read marks, settings),
+// at a normal end and at a lost display: each that cannot be written is said
+// once, and what was there before stays.
+TEST_F(AtomicWriteTest, TheFilesOfARunsEndThatCannotBeWrittenAreEachSaidOnce) {
+    fs::create_directories(m_Dir / "game");
+    testfiles::WriteFile(m_Dir / "game" / "Game.VLD", "$GSS = \"game\\start.zsn\"\r\n@CDG #g[2]\r\n");
+    testfiles::WriteFile(m_Dir / "game" / "Game.ZMN", "$MNS = \"System\", \".Skip read text\"\r\n#MNF = 0, 33\r\n");
+    testfiles::WriteFile(m_Dir / "game" / "start.zsn", "@CFM #g[1] = 7\r\n:a\r\n@CWT 100\r\n@CJP \":a\"\r\n");
+    const std::string folder = vld::CurrentDirectory();
+    std::vector<std::string> expected;
+    for (const char* name : {"game.SGV", "game.IPL", "game.INI"}) expected.push_back(CannotWriteLine(folder + name, ENOSPC));
+    const fs::path said = m_Dir / "said.txt";
+
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "display lost" : "normal end");
+        for (const char* name : {"game.SGV", "game.IPL", "said.txt"}) fs::remove(m_Dir / name);
+        testfiles::WriteFile(m_Dir / "game.INI", "Game.Keep=1\r\n");
+        InstallBackend();
+        InitCommandLine(m_Dir / "game");
+        hb->onPump = [&](int pump) {
+            if (pump != 5) return;
+            vld::SetAtomicWriteFailure(ENOSPC);
+            if (lost) vld::EndAfterDisplayLost("");
+            hb->Input().FeedKey(vld::scancode::Escape, true);
+        };
+        std::string text;
+        if (lost) {
+            // The end after a lost display ends the process: a child runs it.
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(fd, 2);
+                RunPlayer();
+                ::_exit(99);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), vld::kExitDisplayLost);
+            text = Contents(said);
+            fs::remove(said);
+        } else {
+            testing::internal::CaptureStderr();
+            RunPlayer();
+            text = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(CErrorLog::LastMessage(), expected.back());
+        }
+        vld::SetAtomicWriteFailure(0);
+        vld::SetBackend(nullptr);
+        EXPECT_EQ(CannotWriteLines(text), expected) << text;
+        EXPECT_EQ(Contents(m_Dir / "game.INI"), "Game.Keep=1\r\n");
+        EXPECT_EQ(Names(m_Dir), (std::vector<std::string>{"game", "game.INI"}));
+    }
 }
 
 // What the writing child keeps rewriting: the settings file (every line
