@@ -161,24 +161,26 @@ void ZGameConfig::LoadSettings(const std::string& fileName) {
     SetLogShowWarning(m_ShowWarning);
 }
 
-void ZGameConfig::SaveSettings(const std::string& fileName, bool fullScreen, int windowLeft, int windowTop) {
-    if (fileName.empty()) return;
-    const std::string& f = fileName;
+bool ZGameConfig::SaveSettings(const std::string& fileName, bool fullScreen, int windowLeft, int windowTop) {
+    if (fileName.empty()) return true;
+    // One read and one write: a file that cannot be written is said once.
+    ZIniFile::Edit f(fileName);
     auto num = [](int i) { return fixed::FromInt(i); };
-    ZIniFile::SetFixed(f, "System.ScreenMode", num(fullScreen ? 1 : 0));
-    ZIniFile::SetStringUnlessDefault(f, "System.CDDrive", m_CDDrive, "");
-    ZIniFile::SetStringUnlessDefault(f, "System.TextFont", m_TextFont, m_DefaultFont);
-    ZIniFile::SetFixedUnlessDefault(f, "System.TextFontIsDefault", num(m_TextFontIsDefault), num(1));
-    ZIniFile::SetFixedUnlessDefault(f, "System.TextSpeed", num(m_TextSpeed), num(8));
-    ZIniFile::SetFixedUnlessDefault(f, "System.TextAutoWait", num(m_AutoWait), num(8));
-    ZIniFile::SetStringUnlessDefault(f, "System.IgnoreSound", m_IgnoreSound, "");
-    ZIniFile::SetFixed(f, "System.MusicMaxVolume", num(m_MusicMaxVolume));
-    ZIniFile::SetFixed(f, "System.VoiceMaxVolume", num(m_VoiceMaxVolume));
-    ZIniFile::SetFixed(f, "System.CDUse", num(CDUseChosen ? 1 : 0));
-    ZIniFile::SetFixed(f, "System.WindowPosX", num(windowLeft));
-    ZIniFile::SetFixed(f, "System.WindowPosY", num(windowTop));
-    ZIniFile::SetFixedUnlessDefault(f, "System.SaveLatest", num(m_SaveLatest), 0);
-    ZIniFile::SetFixedUnlessDefault(f, "Debug.ShowWarning", num(m_ShowWarning ? 1 : 0), 0);
+    f.SetFixed("System.ScreenMode", num(fullScreen ? 1 : 0));
+    f.SetStringUnlessDefault("System.CDDrive", m_CDDrive, "");
+    f.SetStringUnlessDefault("System.TextFont", m_TextFont, m_DefaultFont);
+    f.SetFixedUnlessDefault("System.TextFontIsDefault", num(m_TextFontIsDefault), num(1));
+    f.SetFixedUnlessDefault("System.TextSpeed", num(m_TextSpeed), num(8));
+    f.SetFixedUnlessDefault("System.TextAutoWait", num(m_AutoWait), num(8));
+    f.SetStringUnlessDefault("System.IgnoreSound", m_IgnoreSound, "");
+    f.SetFixed("System.MusicMaxVolume", num(m_MusicMaxVolume));
+    f.SetFixed("System.VoiceMaxVolume", num(m_VoiceMaxVolume));
+    f.SetFixed("System.CDUse", num(CDUseChosen ? 1 : 0));
+    f.SetFixed("System.WindowPosX", num(windowLeft));
+    f.SetFixed("System.WindowPosY", num(windowTop));
+    f.SetFixedUnlessDefault("System.SaveLatest", num(m_SaveLatest), 0);
+    f.SetFixedUnlessDefault("Debug.ShowWarning", num(m_ShowWarning ? 1 : 0), 0);
+    return f.Save();
 }
 
 void ReadVariableDeclarations(ZGamePaths& paths, ZVariableStore& store, bool trace) {
@@ -225,13 +227,13 @@ void ReadVariableDeclarations(ZGamePaths& paths, ZVariableStore& store, bool tra
     }
 }
 
-void WriteGameVariables(const ZGamePaths& paths, ZVariableStore& store, bool trace) {
+bool WriteGameVariables(const ZGamePaths& paths, ZVariableStore& store, bool trace) {
     const std::string& name = paths.m_GameVariablesFile;
-    if (name.empty()) return;
+    if (name.empty()) return true;
     LogLine(">> " + name + JP(" （システム生成ファイル）に書き込んでいます."));
     ZSerialize s;
     s.SetLog(trace);
     s.Clear();
     store.SaveGameScope(s);
-    s.Save(name, false);
+    return s.Save(name, false);
 }

@@ -22,9 +22,11 @@ public:
     // Reads the settings keys; a missing file or key (or an empty name: no
     // usable folder) gives the defaults.
     void LoadSettings(const std::string& fileName);
-    // Writes the settings keys (keys equal to their defaults are removed).
-    // Nothing is written for an empty name.
-    void SaveSettings(const std::string& fileName, bool fullScreen, int windowLeft, int windowTop);
+    // Writes the settings keys (keys equal to their defaults are removed) in
+    // one write of the file. Nothing is written for an empty name. False when
+    // the file could not be written (one line on stderr and in the kit's
+    // error log says so).
+    bool SaveSettings(const std::string& fileName, bool fullScreen, int windowLeft, int windowTop);
 
     // Delay per character of the message window: speed x speed / 4.
     int GetTextDelay() const { return m_TextSpeed * m_TextSpeed / 4; }
@@ -92,5 +94,6 @@ const std::string& GameFontName(int64_t number);
 // file exists but cannot be read, the file name is emptied so that shutdown
 // never overwrites it.
 void ReadVariableDeclarations(ZGamePaths& paths, ZVariableStore& store, bool trace);
-// Writes the game scope to the game-variables file (when it has a name).
-void WriteGameVariables(const ZGamePaths& paths, ZVariableStore& store, bool trace);
+// Writes the game scope to the game-variables file (when it has a name);
+// false when the file could not be written (said as SaveSettings says it).
+bool WriteGameVariables(const ZGamePaths& paths, ZVariableStore& store, bool trace);

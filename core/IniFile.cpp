@@ -1,10 +1,13 @@
 #include "core/IniFile.h"
 
+#include <algorithm>
+
 #include "core/Cp932.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
+#include "platform/FileSystem.h"
 #include "script/Expression.h"
 #include "script/Format.h"
 
@@ -18,24 +21,6 @@ bool Refused(const std::string& file, const std::string& key, const std::string&
     LogErrorText(JP("設定ファイル ") + file + JP(" のキー ") + cp932::Cut(key, 64) +
                  JP(" は改行または = を含むため書き込みません."));
     return true;
-}
-
-// Replaces the key's first line by key=value, or appends it.
-bool SetLine(const std::string& file, const std::string& key, const std::string& value) {
-    if (Refused(file, key, value)) return false;
-    Lines lines;
-    Load(file, lines);  // a missing file gives an empty list
-    std::string line = cp932::Cut(key + "=" + value, kMaxLineBytes);
-    std::string old;
-    int at = FindKey(lines, key, old);
-    // The settings are set key by key, at shutdown and by scripts on any line:
-    // a value that is already there costs no rewrite and no sync to disk.
-    if (at >= 0 && lines[static_cast<std::size_t>(at)] == line) return true;
-    if (at >= 0)
-        lines[static_cast<std::size_t>(at)] = line;
-    else
-        lines.push_back(line);
-    return Save(file, lines);
 }
 
 }  // namespace
@@ -92,40 +77,85 @@ bool GetInt(const std::string& file, const std::string& key, int32_t& out) {
     return true;
 }
 
+Edit::Edit(std::string file) : m_File(std::move(file)) { m_Exists = Load(m_File, m_Lines); }
+
+bool Edit::SetString(const std::string& key, const std::string& value) {
+    if (Refused(m_File, key, value)) return false;
+    std::string line = cp932::Cut(key + "=" + value, kMaxLineBytes);
+    std::string old;
+    int at = FindKey(m_Lines, key, old);
+    m_Exists = true;
+    // The settings are set key by key, at shutdown and by scripts on any line:
+    // a value that is already there costs no rewrite and no sync to disk.
+    if (at >= 0 && m_Lines[static_cast<std::size_t>(at)] == line) return true;
+    if (at >= 0)
+        m_Lines[static_cast<std::size_t>(at)] = std::move(line);
+    else
+        m_Lines.push_back(std::move(line));
+    m_Changed = true;
+    return true;
+}
+
+bool Edit::SetFixed(const std::string& key, int64_t value) {
+    return SetString(key, ZNumConvert::DoubleToStr(value));
+}
+
+bool Edit::RemoveKey(const std::string& key) {
+    if (!m_Exists) return false;
+    std::string v;
+    const std::size_t before = m_Lines.size();
+    m_Lines.erase(std::remove_if(m_Lines.begin(), m_Lines.end(),
+                                 [&](const std::string& l) { return MatchKey(l, key, v); }),
+                  m_Lines.end());
+    if (m_Lines.size() != before) m_Changed = true;
+    return true;
+}
+
+bool Edit::SetFixedUnlessDefault(const std::string& key, int64_t value, int64_t def) {
+    return value == def ? RemoveKey(key) : SetFixed(key, value);
+}
+
+bool Edit::SetStringUnlessDefault(const std::string& key, const std::string& value, const std::string& def) {
+    return value == def ? RemoveKey(key) : SetString(key, value);
+}
+
+bool Edit::Save() {
+    if (!m_Changed) return true;
+    m_Changed = false;
+    return ZIniFile::Save(m_File, m_Lines);
+}
+
 bool SetFixed(const std::string& file, const std::string& key, int64_t value) {
-    return SetLine(file, key, ZNumConvert::DoubleToStr(value));
+    Edit edit(file);
+    return edit.SetFixed(key, value) && edit.Save();
 }
 
 bool SetString(const std::string& file, const std::string& key, const std::string& value) {
-    return SetLine(file, key, value);
+    Edit edit(file);
+    return edit.SetString(key, value) && edit.Save();
 }
 
 bool RemoveKey(const std::string& file, const std::string& key) {
-    Lines lines;
-    if (!Load(file, lines)) return false;
-    Lines kept;
-    std::string v;
-    for (auto& l : lines)
-        if (!MatchKey(l, key, v)) kept.push_back(std::move(l));
-    if (kept.size() == lines.size()) return true;  // nothing to remove, nothing to write
-    return Save(file, kept);
+    Edit edit(file);
+    return edit.RemoveKey(key) && edit.Save();
 }
 
 bool SetFixedUnlessDefault(const std::string& file, const std::string& key, int64_t value, int64_t def) {
-    return value == def ? RemoveKey(file, key) : SetFixed(file, key, value);
+    Edit edit(file);
+    return edit.SetFixedUnlessDefault(key, value, def) && edit.Save();
 }
 
 bool SetStringUnlessDefault(const std::string& file, const std::string& key, const std::string& value,
                             const std::string& def) {
-    return value == def ? RemoveKey(file, key) : SetString(file, key, value);
+    Edit edit(file);
+    return edit.SetStringUnlessDefault(key, value, def) && edit.Save();
 }
 
 bool Save(const std::string& file, const Lines& lines) {
-    std::vector<std::string> texts;
-    texts.reserve(lines.size());
-    for (const auto& l : lines) texts.push_back(l + "\r\n");
-    ZResourceFile f;
-    return f.WriteLines(file, texts) == 0;
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    const std::string path = ZResourceFile::ResolvePath(file);  // a refused name is logged
+    return !path.empty() && vld::WriteUserFile(path, text.data(), text.size());
 }
 
 void FreeLines(Lines& lines) { lines.clear(); }

@@ -3,7 +3,8 @@
 // key is everything before the first "=", the value everything after it, both
 // taken exactly. Lines are split at CR LF only. Each call reads the whole file
 // and a set rewrites it whole (through a temporary file renamed into place),
-// unless the file already says what the set asks for.
+// unless the file already says what the set asks for. An Edit makes several
+// sets with one read and one write (the settings at shutdown).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -28,7 +29,8 @@ bool GetInt(const std::string& file, const std::string& key, int32_t& out);
 bool GetString(const std::string& file, const std::string& key, std::string& out);
 
 // A key holding CR, LF or "=", or a value holding CR or LF, is refused (logged,
-// false) and the file is left as it was. False also when the write failed.
+// false) and the file is left as it was. False also when the write failed
+// (said once, see Save).
 bool SetFixed(const std::string& file, const std::string& key, int64_t value);
 bool SetString(const std::string& file, const std::string& key, const std::string& value);
 bool RemoveKey(const std::string& file, const std::string& key);
@@ -36,8 +38,36 @@ bool SetFixedUnlessDefault(const std::string& file, const std::string& key, int6
 bool SetStringUnlessDefault(const std::string& file, const std::string& key, const std::string& value,
                             const std::string& def);
 
-// Writes every line followed by CR LF; false when the file could not be written.
+// Writes every line followed by CR LF; false when the file could not be
+// written, which one line on stderr and in the kit's error log says, naming
+// the file and the reason.
 bool Save(const std::string& file, const Lines& lines);
 void FreeLines(Lines& lines);
+
+// The sets above on one file read once: each changes the lines in memory and
+// Save writes them once, when one of them changed something. The results are
+// those of the sets one after another, but for the write's failure, which
+// only Save reports.
+class Edit {
+public:
+    // Reads the file; a missing one gives no lines.
+    explicit Edit(std::string file);
+
+    bool SetFixed(const std::string& key, int64_t value);
+    bool SetString(const std::string& key, const std::string& value);
+    // False when there is no file to remove the key from.
+    bool RemoveKey(const std::string& key);
+    bool SetFixedUnlessDefault(const std::string& key, int64_t value, int64_t def);
+    bool SetStringUnlessDefault(const std::string& key, const std::string& value, const std::string& def);
+
+    // True when nothing changed or the file was written.
+    bool Save();
+
+private:
+    std::string m_File;
+    Lines m_Lines;
+    bool m_Exists = false;  // read, or made by a set
+    bool m_Changed = false;
+};
 
 }  // namespace ZIniFile

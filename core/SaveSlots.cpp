@@ -113,10 +113,11 @@ bool SaveSlot(int slot, const std::vector<uint8_t>& prefix) {
         return false;  // before the first save point there is nothing to keep
     }
     const std::string path = ZResourceFile::ResolvePath(name);
-    const bool written = !path.empty() && vld::WriteFileAtomic(path, image.data(), image.size()) == 0;
+    // A failed write names the file and the reason on stderr and in the kit's
+    // error log; the player learns of it in the debug window.
+    const bool written = !path.empty() && vld::WriteUserFile(path, image.data(), image.size());
     if (withGame) s.TraceSaved(name);
     if (!written) {
-        CErrorLog::Write("Err5. ZSerialize::Save(%s)", name.c_str());
         LogError(JP("セーブファイル(%02d)を書き込めません.").c_str(), slot);
         return false;
     }

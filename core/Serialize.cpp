@@ -450,8 +450,9 @@ bool ZSerialize::Save(const std::string& fileName, bool append) {
         if (r != 0 && vld::GetFileKind(path) != vld::FileKind::None) ok = false;
         image.insert(image.begin(), old.begin(), old.end());
     }
-    if (ok) ok = vld::WriteFileAtomic(path, image.data(), image.size()) == 0;
+    // A failed write says so itself, naming the file and the reason.
     if (!ok) CErrorLog::Write("Err5. ZSerialize::Save(%s)", fileName.c_str());
+    else ok = vld::WriteUserFile(path, image.data(), image.size());
     TraceSaved(fileName);
     return ok;
 }

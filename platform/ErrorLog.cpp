@@ -42,6 +42,11 @@ void CErrorLog::WriteText(const std::string& text) {
     std::fprintf(stderr, "[kit] %s\n", utf8.c_str());
 }
 
+void CErrorLog::WriteForUser(const std::string& utf8) {
+    Last() = vld::Utf8ToCp932(utf8);
+    std::fprintf(stderr, "%s\n", utf8.c_str());
+}
+
 const std::string& CErrorLog::LastMessage() { return Last(); }
 
 void CErrorLog::Clear() { Last().clear(); }

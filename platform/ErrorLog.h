@@ -10,6 +10,11 @@ public:
     // Text is CP932 bytes (or plain ASCII). printf-style.
     static void Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void WriteText(const std::string& text);
+    // A line the user must read as much as the developer (a file of theirs
+    // that could not be written). The text is UTF-8 (paths as the OS spells
+    // them, the system's reasons); stderr gets it as it is, without the kit's
+    // mark, and the log keeps it as CP932.
+    static void WriteForUser(const std::string& utf8);
     static const std::string& LastMessage();
     static void Clear();
 };

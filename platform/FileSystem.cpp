@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "platform/Encoding.h"
+#include "platform/ErrorLog.h"
 
 namespace vld {
 namespace {
@@ -40,6 +41,7 @@ bool WriteFully(int fd, const uint8_t* p, std::size_t n) {
     while (n > 0) {
         ssize_t r = ::write(fd, p, n);
         if (r < 0 && errno == EINTR) continue;
+        if (r == 0) errno = EIO;  // nothing written, and no reason given
         if (r <= 0) return false;
         p += r;
         n -= static_cast<std::size_t>(r);
@@ -266,6 +268,7 @@ void ForgetDirectoryCache() {
 namespace {
 
 std::atomic<bool> g_UnnamedAllowed{true};
+std::atomic<int> g_InjectedFailure{0};
 
 constexpr char kTempMarker[] = ".tmp";
 constexpr std::size_t kTempSuffixLength = 6;
@@ -288,6 +291,30 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
+// Tries temporary names beside `target` until `take` (given one) succeeds or
+// fails for another reason than an existing name; the name taken, or "".
+template <class Take>
+std::string TakeTemporaryName(const std::string& target, Take take) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = target + kTempMarker + RandomTempSuffix();
+        if (take(temp)) return temp;
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
+}
+
+// Whether a writer may put a new file in place of this one (see
+// AtomicFileWriter); errno says why not.
+bool MayReplace(const std::string& path, const struct stat& st) {
+    // The owner's write bit is the owner's intent, whoever we are: access()
+    // would let root replace anything.
+    if ((st.st_mode & S_IWUSR) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // Linking an open file by its /proc entry needs no privilege; the descriptor
 // form (AT_EMPTY_PATH) is the way left when /proc is not mounted.
 bool LinkOpenFile(int fd, const std::string& to) {
@@ -305,6 +332,7 @@ bool CanLinkUnnamedFiles() {
 }  // namespace
 
 void SetUnnamedTemporariesAllowed(bool allowed) { g_UnnamedAllowed = allowed; }
+void SetAtomicWriteFailure(int error) { g_InjectedFailure = error; }
 
 bool IsAtomicWriteTemporary(const std::string& name, const std::string& targetName) {
     const std::size_t head = targetName.size() + sizeof kTempMarker - 1;
@@ -335,40 +363,47 @@ int RemoveAtomicWriteTemporaries(const std::string& folder, const std::vector<st
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
+bool AtomicFileWriter::Fail(int error) {
+    if (m_Error == 0) m_Error = error != 0 ? error : EIO;
+    m_Failed = true;
+    return false;
+}
+
 bool AtomicFileWriter::Open(const std::string& path) {
     Abort();
     m_Failed = false;
-    if (path.empty() || path.back() == '/') return false;
+    m_Error = 0;
+    if (path.empty()) return Fail(ENOENT);
+    if (path.back() == '/') return Fail(EISDIR);
     m_Target = path;
-    // Keep the mode of a file being replaced; new files get the usual 0644.
     struct stat st;
-    mode_t mode = 0644;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    const bool replaces = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (replaces && !MayReplace(path, st)) return Fail(errno);
+    // Created 0666 and left to the umask, as open() makes new files.
     int fd = -1;
     if (g_UnnamedAllowed && CanLinkUnnamedFiles()) {
         // Not O_EXCL: that would forbid giving the file a name.
-        fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         m_Unnamed = fd >= 0;
     }
     if (fd < 0) {
         // The file system makes no unnamed files: a named one.
-        std::string temp = path + kTempMarker + "XXXXXX";
-        std::vector<char> tmpl(temp.begin(), temp.end());
-        tmpl.push_back('\0');
-        fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return false;
-        m_Temp.assign(tmpl.data());
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        m_Temp = TakeTemporaryName(path, [&fd](const std::string& temp) {
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            return fd >= 0;
+        });
+        if (fd < 0) return Fail(errno);
     }
-    ::fchmod(fd, mode);
+    // Before any data is in it: the file it replaces may be private.
+    if (replaces) ::fchmod(fd, st.st_mode & 07777);
     m_Fd = fd;
     return true;
 }
 
 bool AtomicFileWriter::Write(const void* data, std::size_t n) {
     if (m_Fd < 0 || m_Failed) return false;
-    if (!WriteFully(m_Fd, static_cast<const uint8_t*>(data), n)) m_Failed = true;
-    return !m_Failed;
+    if (!WriteFully(m_Fd, static_cast<const uint8_t*>(data), n)) return Fail(errno);
+    return true;
 }
 
 // Gives the complete unnamed file a name: the target's own when there is no
@@ -380,25 +415,20 @@ bool AtomicFileWriter::LinkUnnamed() {
         if (LinkOpenFile(m_Fd, m_Target)) return true;
         if (errno != EEXIST) return false;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = m_Target + kTempMarker + RandomTempSuffix();
-        if (LinkOpenFile(m_Fd, temp)) {
-            m_Temp = temp;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
+    m_Temp = TakeTemporaryName(m_Target, [this](const std::string& temp) { return LinkOpenFile(m_Fd, temp); });
+    return !m_Temp.empty();
 }
 
 bool AtomicFileWriter::Commit() {
-    if (m_Fd < 0) return false;
-    bool ok = !m_Failed && ::fsync(m_Fd) == 0;
-    if (ok && m_Unnamed) ok = LinkUnnamed();
+    if (m_Fd < 0) return Fail(EBADF);
+    bool ok = !m_Failed;
+    if (ok && g_InjectedFailure != 0) ok = Fail(g_InjectedFailure);
+    if (ok && ::fsync(m_Fd) != 0) ok = Fail(errno);
+    if (ok && m_Unnamed && !LinkUnnamed()) ok = Fail(errno);
     m_Unnamed = false;
-    if (::close(m_Fd) != 0) ok = false;
+    if (::close(m_Fd) != 0 && ok) ok = Fail(errno);
     m_Fd = -1;
-    if (ok && !m_Temp.empty() && ::rename(m_Temp.c_str(), m_Target.c_str()) != 0) ok = false;
+    if (ok && !m_Temp.empty() && ::rename(m_Temp.c_str(), m_Target.c_str()) != 0) ok = Fail(errno);
     ForgetFolderOf(m_Target);
     if (!ok) {
         if (!m_Temp.empty()) ::unlink(m_Temp.c_str());
@@ -427,11 +457,18 @@ void AtomicFileWriter::Abort() {
     }
 }
 
-int WriteFileAtomic(const std::string& path, const void* data, std::size_t n) {
+int WriteFileAtomic(const std::string& path, const void* data, std::size_t n, int* error) {
     AtomicFileWriter w;
-    if (!w.Open(path)) return 1;
-    if (!w.Write(data, n)) return 2;
-    return w.Commit() ? 0 : 3;
+    const int result = !w.Open(path) ? 1 : !w.Write(data, n) ? 2 : w.Commit() ? 0 : 3;
+    if (error) *error = w.Error();
+    return result;
+}
+
+bool WriteUserFile(const std::string& path, const void* data, std::size_t n) {
+    int error = 0;
+    if (WriteFileAtomic(path, data, n, &error) == 0) return true;
+    CErrorLog::WriteForUser("velandra: cannot write " + path + ": " + std::strerror(error));
+    return false;
 }
 
 bool AppendToFile(const std::string& path, const void* data, std::size_t n, bool truncateFirst) {

@@ -64,6 +64,12 @@ void ForgetDirectoryCache();
 // name it then takes until it is renamed over the target, and the named
 // temporary file used elsewhere, is the target's name + ".tmp" + six letters
 // or digits (see IsAtomicWriteTemporary).
+//
+// A new file gets the mode open() gives it (0666 less the umask); a file that
+// is replaced keeps its own mode. A target without its owner's write bit, or
+// one this process may not write, is one its owner means to keep: Open fails
+// with EACCES (or the reason access() gives) and the file stays as it is, even
+// for root, and even though the rename would need only the folder's permission.
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
@@ -75,12 +81,16 @@ public:
     bool Write(const void* data, std::size_t n);  // false once any write failed
     bool Commit();  // sync, close, rename; false (target untouched) on any failure
     void Abort();
+    // The errno of the first step that failed; 0 while none has.
+    int Error() const { return m_Error; }
 
 private:
     bool LinkUnnamed();
+    bool Fail(int error);  // records the first failure; false
 
     int m_Fd = -1;
     bool m_Failed = false;
+    int m_Error = 0;
     bool m_Unnamed = false;  // m_Fd is an O_TMPFILE file not yet linked
     std::string m_Target;
     std::string m_Temp;  // the named temporary file, once there is one
@@ -95,8 +105,17 @@ bool IsAtomicWriteTemporary(const std::string& name, const std::string& targetNa
 // writer's temporary files for any of `targetNames`, left by a process that
 // ended while writing. Nothing else is touched. Returns how many went.
 int RemoveAtomicWriteTemporaries(const std::string& folder, const std::vector<std::string>& targetNames);
-// 0 ok, 1 cannot create, 2 a write failed, 3 sync/close/rename failed.
-int WriteFileAtomic(const std::string& path, const void* data, std::size_t n);
+// For tests: every writer's commit fails with this error number, as the sync
+// of a full disk does (ENOSPC); 0, the default, fails nothing.
+void SetAtomicWriteFailure(int error);
+// 0 ok, 1 cannot create, 2 a write failed, 3 sync/close/rename failed; `error`
+// (when given) receives the errno of the failed step, 0 on success.
+int WriteFileAtomic(const std::string& path, const void* data, std::size_t n, int* error = nullptr);
+// Writes one of the files the player keeps for the user (settings, game
+// variables, read marks, save slots) with WriteFileAtomic. A failure is said
+// in one line, "velandra: cannot write <path>: <reason>", on stderr and in the
+// kit's error log; false then.
+bool WriteUserFile(const std::string& path, const void* data, std::size_t n);
 // Appends to a file (created when missing; emptied first when truncateFirst);
 // false on any failure.
 bool AppendToFile(const std::string& path, const void* data, std::size_t n, bool truncateFirst);

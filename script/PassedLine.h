@@ -35,7 +35,8 @@ public:
     // the marks were read.
     bool LoadFile();
     // Writes every registered file's marks, replacing the file through a
-    // temporary one. False when there is no file name or the write failed.
+    // temporary one. False when there is no file name or the write failed
+    // (one line on stderr and in the kit's error log names the file and why).
     bool SaveFile();
 
     // The "IPL" block. Loading checks every count and size against the words

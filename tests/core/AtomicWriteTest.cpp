@@ -1,10 +1,12 @@
 // The player's writes cut short: a writing process killed at random moments
 // leaves every file whole, and the next start removes whatever temporary file
-// it left beside them, and nothing else.
+// it left beside them, and nothing else. Writes that fail say so; files their
+// owner made read-only are kept; new files follow the umask.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +23,12 @@
 
 #include "core/GamePaths.h"
 #include "core/IniFile.h"
+#include "platform/ErrorLog.h"
 #include "platform/FileSystem.h"
+#include "platform/Shutdown.h"
+#include "tests/core/FileHelpers.h"
 #include "tests/core/HeadlessPlayer.h"
+#include "tests/core/WriteFailure.h"
 
 namespace {
 
@@ -137,6 +143,172 @@ TEST_F(AtomicWriteTest, AnUnnamedTemporaryIsInvisibleUntilCommittedAndKeepsTheMo
     std::string value;
     EXPECT_TRUE(ZIniFile::GetString(target, "a", value));
     EXPECT_EQ(value, "1");
+}
+
+std::string Contents(const fs::path& p) {
+    std::vector<uint8_t> bytes;
+    vld::ReadWholeFile(p.string(), bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+unsigned ModeOf(const fs::path& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
+}
+
+// The umask for one block; the old one back afterwards.
+struct ScopedUmask {
+    explicit ScopedUmask(mode_t mask) : m_Old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_Old); }
+    mode_t m_Old;
+};
+
+// The owner's write bit decides, for root too (the tests run as root in CI,
+// where access() grants everything): without it the file is kept whole, the
+// write fails with EACCES, and nothing is left beside the file.
+TEST_F(AtomicWriteTest, ATargetWithoutItsOwnersWriteBitIsKeptAndTheWriteFails) {
+    const fs::path target = m_Dir / "game.S00";
+    for (bool unnamed : {true, false}) {
+        vld::SetUnnamedTemporariesAllowed(unnamed);
+        for (unsigned mode : {0444u, 0400u, 0464u, 0466u, 0555u}) {
+            SCOPED_TRACE((unnamed ? "unnamed, mode " : "named, mode ") + std::to_string(mode));
+            fs::remove(target);
+            testfiles::WriteFile(target, "kept");
+            ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+            int error = 0;
+            EXPECT_NE(vld::WriteFileAtomic(target.string(), "new", 3, &error), 0);
+            EXPECT_EQ(error, EACCES);
+            EXPECT_EQ(Contents(target), "kept");
+            EXPECT_EQ(ModeOf(target), mode);
+            EXPECT_EQ(Names(m_Dir), std::vector<std::string>{"game.S00"});
+        }
+    }
+    // The owner's write bit alone is enough.
+    ASSERT_EQ(::chmod(target.c_str(), 0200), 0);
+    int error = -1;
+    EXPECT_EQ(vld::WriteFileAtomic(target.string(), "new", 3, &error), 0);
+    EXPECT_EQ(error, 0);
+    ::chmod(target.c_str(), 0600);
+    EXPECT_EQ(Contents(target), "new");
+}
+
+TEST_F(AtomicWriteTest, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+    struct Case {
+        mode_t umask;
+        unsigned before;  // the mode of the file replaced; 0: no file yet
+        unsigned after;
+    } cases[] = {
+        {077, 0, 0600}, {022, 0, 0644}, {027, 0, 0640}, {002, 0, 0664},
+        {077, 0640, 0640}, {022, 0600, 0600}, {000, 0640, 0640}, {077, 0666, 0666},
+    };
+    const fs::path target = m_Dir / "game.SGV";
+    for (bool unnamed : {true, false}) {
+        vld::SetUnnamedTemporariesAllowed(unnamed);
+        for (const Case& c : cases) {
+            SCOPED_TRACE((unnamed ? "unnamed, umask " : "named, umask ") + std::to_string(c.umask) + ", before " +
+                         std::to_string(c.before));
+            fs::remove(target);
+            if (c.before != 0) {
+                testfiles::WriteFile(target, "old");
+                ASSERT_EQ(::chmod(target.c_str(), c.before), 0);
+            }
+            {
+                ScopedUmask mask(c.umask);
+                ASSERT_EQ(vld::WriteFileAtomic(target.string(), "new", 3), 0);
+            }
+            EXPECT_EQ(ModeOf(target), c.after);
+            EXPECT_EQ(Contents(target), "new");
+        }
+    }
+}
+
+// Whatever the player could not write says so in one line naming the file
+// and the reason, on stderr and in the kit's error log.
+TEST_F(AtomicWriteTest, AUserFileThatCannotBeWrittenIsSaidOnce) {
+    const fs::path target = m_Dir / "game.INI";
+    testfiles::WriteFile(target, "kept");
+    struct Case {
+        const char* what;
+        std::function<void()> cause, undo;
+        int error;
+    } cases[] = {
+        {"read-only", [&] { fs::permissions(target, fs::perms(0444)); },
+         [&] { fs::permissions(target, fs::perms(0644)); }, EACCES},
+        {"full disk", [] { vld::SetAtomicWriteFailure(ENOSPC); }, [] { vld::SetAtomicWriteFailure(0); }, ENOSPC},
+        {"no folder", [] {}, [] {}, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = c.error == ENOENT ? m_Dir / "gone" / "game.INI" : target;
+        c.cause();
+        CErrorLog::Clear();
+        bool written = true;
+        EXPECT_EQ(CannotWriteLinesOf([&] { written = vld::WriteUserFile(path.string(), "new", 3); }),
+                  std::vector<std::string>{CannotWriteLine(path.string(), c.error)});
+        c.undo();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(CErrorLog::LastMessage(), CannotWriteLine(path.string(), c.error));
+        EXPECT_EQ(Contents(target), "kept");
+        EXPECT_EQ(Names(m_Dir), std::vector<std::string>{"game.INI"});
+    }
+    EXPECT_EQ(CannotWriteLinesOf([&] { EXPECT_TRUE(vld::WriteUserFile(target.string(), "new", 3)); }),
+              std::vector<std::string>{});
+}
+
+// The files the end of a run writes (game variables, read marks, settings),
+// at a normal end and at a lost display: each that cannot be written is said
+// once, and what was there before stays.
+TEST_F(AtomicWriteTest, TheFilesOfARunsEndThatCannotBeWrittenAreEachSaidOnce) {
+    fs::create_directories(m_Dir / "game");
+    testfiles::WriteFile(m_Dir / "game" / "Game.VLD", "$GSS = \"game\\start.zsn\"\r\n@CDG #g[2]\r\n");
+    testfiles::WriteFile(m_Dir / "game" / "Game.ZMN", "$MNS = \"System\", \".Skip read text\"\r\n#MNF = 0, 33\r\n");
+    testfiles::WriteFile(m_Dir / "game" / "start.zsn", "@CFM #g[1] = 7\r\n:a\r\n@CWT 100\r\n@CJP \":a\"\r\n");
+    const std::string folder = vld::CurrentDirectory();
+    std::vector<std::string> expected;
+    for (const char* name : {"game.SGV", "game.IPL", "game.INI"}) expected.push_back(CannotWriteLine(folder + name, ENOSPC));
+    const fs::path said = m_Dir / "said.txt";
+
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "display lost" : "normal end");
+        for (const char* name : {"game.SGV", "game.IPL", "said.txt"}) fs::remove(m_Dir / name);
+        testfiles::WriteFile(m_Dir / "game.INI", "Game.Keep=1\r\n");
+        InstallBackend();
+        InitCommandLine(m_Dir / "game");
+        hb->onPump = [&](int pump) {
+            if (pump != 5) return;
+            vld::SetAtomicWriteFailure(ENOSPC);
+            if (lost) vld::EndAfterDisplayLost("");
+            hb->Input().FeedKey(vld::scancode::Escape, true);
+        };
+        std::string text;
+        if (lost) {
+            // The end after a lost display ends the process: a child runs it.
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(fd, 2);
+                RunPlayer();
+                ::_exit(99);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), vld::kExitDisplayLost);
+            text = Contents(said);
+            fs::remove(said);
+        } else {
+            testing::internal::CaptureStderr();
+            RunPlayer();
+            text = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(CErrorLog::LastMessage(), expected.back());
+        }
+        vld::SetAtomicWriteFailure(0);
+        vld::SetBackend(nullptr);
+        EXPECT_EQ(CannotWriteLines(text), expected) << text;
+        EXPECT_EQ(Contents(m_Dir / "game.INI"), "Game.Keep=1\r\n");
+        EXPECT_EQ(Names(m_Dir), (std::vector<std::string>{"game", "game.INI"}));
+    }
 }
 
 // What the writing child keeps rewriting: the settings file (every line

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "FileHelpers.h"
@@ -12,6 +13,7 @@
 #include "core/ResourceFile.h"
 #include "platform/ErrorLog.h"
 #include "script/Variables.h"
+#include "tests/core/WriteFailure.h"
 
 namespace fs = std::filesystem;
 
@@ -323,4 +325,51 @@ TEST_F(GameConfigFixture, VariableDeclarationsAndTheGameVariablesFile) {
     ZVariableStore store;
     ReadVariableDeclarations(paths, store, false);
     EXPECT_EQ(paths.m_GameVariablesFile, "");
+}
+
+// The settings and the game variables at the end of a run, on a full disk and
+// over a file its owner made read-only: the file stays as it was, and one
+// line (not one per key) names it and the reason, on stderr and in the kit's
+// error log.
+TEST_F(GameConfigFixture, SettingsAndGameVariablesThatCannotBeWrittenAreSaidOnceAndKept) {
+    Definition("@CDG #g[2]\r\n");
+    ZVariableStore store;
+    ReadVariableDeclarations(paths, store, false);
+    config.m_TextSpeed = 5;
+    config.m_CDDrive = "E:";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<bool()> write;
+    } writers[] = {
+        {"settings", ini, [&] { return config.SaveSettings(ini, true, 10, 20); }},
+        {"game variables", paths.m_GameVariablesFile, [&] { return WriteGameVariables(paths, store, false); }},
+    };
+    for (const Case& w : writers) {
+        for (bool readOnly : {false, true}) {
+            SCOPED_TRACE(std::string(w.what) + (readOnly ? ", read-only" : ", full disk"));
+            WriteFile(w.file, "Game.Score=7\r\n");
+            fs::permissions(w.file, fs::perms(readOnly ? 0444 : 0644));
+            CErrorLog::Clear();
+            bool written = true;
+            {
+                std::optional<ScopedFullDisk> full;
+                if (!readOnly) full.emplace();
+                EXPECT_EQ(CannotWriteLinesOf([&] { written = w.write(); }),
+                          std::vector<std::string>{CannotWriteLine(w.file, readOnly ? EACCES : ENOSPC)});
+            }
+            EXPECT_FALSE(written);
+            EXPECT_EQ(CErrorLog::LastMessage(), CannotWriteLine(w.file, readOnly ? EACCES : ENOSPC));
+            EXPECT_EQ(ReadFile(w.file), "Game.Score=7\r\n");
+            fs::permissions(w.file, fs::perms(0644));
+        }
+        // Once it can be written, it is, and nothing is said.
+        bool written = false;
+        EXPECT_EQ(CannotWriteLinesOf([&] { written = w.write(); }), std::vector<std::string>{});
+        EXPECT_TRUE(written);
+        EXPECT_NE(ReadFile(w.file), "Game.Score=7\r\n");
+    }
+    int64_t speed = 0;
+    EXPECT_TRUE(ZIniFile::GetFixed(ini, "System.TextSpeed", speed));
+    EXPECT_EQ(speed, 5 * kOne);
 }

@@ -4,7 +4,9 @@
 
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "platform/ErrorLog.h"
 #include "tests/core/DataFileFixture.h"
+#include "tests/core/WriteFailure.h"
 
 using IniFileTest = DataFileTest;
 
@@ -145,4 +147,55 @@ TEST_F(IniFileTest, LoadNeedsANameAndAnEmptyList) {
     EXPECT_EQ(ZIniFile::FindKey(lines, "A", v), 0);
     ZIniFile::FreeLines(lines);
     EXPECT_TRUE(lines.empty());
+}
+
+// An edit makes many sets with one read and one write: the file it leaves is
+// the one the sets would leave one after another, and a write that fails is
+// said once for the edit, where each single set says its own.
+TEST_F(IniFileTest, AnEditWritesOnceAndSaysAFailedWriteOnce) {
+    auto edit = [](ZIniFile::Edit& e) {
+        EXPECT_TRUE(e.SetString("A", "3"));
+        EXPECT_TRUE(e.RemoveKey("B"));
+        EXPECT_TRUE(e.SetFixed("C", 100000000));
+        EXPECT_TRUE(e.SetStringUnlessDefault("D", "x", "x"));
+        EXPECT_TRUE(e.SetFixedUnlessDefault("E", 0, 0));
+        EXPECT_FALSE(e.SetString("F\n", "refused"));
+    };
+    const std::string before = "A=1\r\nB=2\r\nD=old\r\n";
+    Put("e.ini", before);
+    {
+        ScopedFullDisk full;
+        CErrorLog::Clear();
+        bool saved = true;
+        EXPECT_EQ(CannotWriteLinesOf([&] {
+                      ZIniFile::Edit e("E.INI");
+                      edit(e);
+                      saved = e.Save();
+                  }),
+                  std::vector<std::string>{CannotWriteLine(m_Dir + "e.ini", ENOSPC)});
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(CErrorLog::LastMessage(), CannotWriteLine(m_Dir + "e.ini", ENOSPC));
+        EXPECT_EQ(Get("e.ini"), before);
+        // Single sets each write, and each failure is said.
+        EXPECT_EQ(CannotWriteLinesOf([] {
+                      EXPECT_FALSE(ZIniFile::SetString("e.ini", "A", "4"));
+                      EXPECT_FALSE(ZIniFile::SetFixed("e.ini", "C", 0));
+                  }).size(),
+                  2u);
+        EXPECT_EQ(Get("e.ini"), before);
+    }
+    ZIniFile::Edit e("e.ini");
+    edit(e);
+    EXPECT_TRUE(e.Save());
+    EXPECT_EQ(Get("e.ini"), "A=3\r\nC=1\r\n");
+    EXPECT_TRUE(e.Save());  // nothing changed since
+
+    // A missing file: nothing to remove from until a set makes it.
+    ZIniFile::Edit made("new.ini");
+    EXPECT_FALSE(made.RemoveKey("K"));
+    EXPECT_TRUE(made.SetString("K", "1"));
+    EXPECT_TRUE(made.SetString("L", "2"));
+    EXPECT_TRUE(made.RemoveKey("K"));
+    EXPECT_TRUE(made.Save());
+    EXPECT_EQ(Get("new.ini"), "L=2\r\n");
 }

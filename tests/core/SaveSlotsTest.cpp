@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "core/Serialize.h"
 #include "script/ScriptRunner.h"
 #include "script/Variables.h"
+#include "platform/ErrorLog.h"
+#include "tests/core/WriteFailure.h"
 #include "tests/layer/LayerBaseFixture.h"
 
 namespace {
@@ -277,6 +281,41 @@ TEST_F(SaveSlotsTest, ADamagedSlotFileIsRefusedAndTheGameGoesOnUnchanged) {
     // The snapshot is still the save point's.
     ASSERT_TRUE(ZSaveSlots::SaveSlot(0));
     EXPECT_EQ(Get("game.S00"), quick);
+}
+
+// A slot its owner made read-only is kept, as a full disk keeps the old one:
+// the save fails, the debug window says so, and one line names the file and
+// the reason on stderr and in the kit's error log.
+TEST_F(SaveSlotsTest, ASlotThatCannotBeWrittenIsKeptAndTheSaveFails) {
+    RunToSavePoint();
+    struct Case {
+        int slot;
+        bool readOnly;  // else a full disk
+    } cases[] = {{0, true}, {0, false}, {7, true}, {7, false}};
+    for (const Case& c : cases) {
+        const std::string name = c.slot == 0 ? "game.S00" : "game.S07";
+        SCOPED_TRACE(name + (c.readOnly ? ", read-only" : ", full disk"));
+        Put(name, "kept");
+        std::filesystem::permissions(m_Dir + name, std::filesystem::perms(c.readOnly ? 0444 : 0644));
+        const std::string line = CannotWriteLine(m_Dir + name, c.readOnly ? EACCES : ENOSPC);
+        ScopedLogCapture log;
+        CErrorLog::Clear();
+        bool saved = true;
+        {
+            std::optional<ScopedFullDisk> full;
+            if (!c.readOnly) full.emplace();
+            EXPECT_EQ(CannotWriteLinesOf([&] { saved = ZSaveSlots::SaveSlot(c.slot, Prefix()); }),
+                      std::vector<std::string>{line});
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(CErrorLog::LastMessage(), line);
+        EXPECT_TRUE(log.Contains(vld::Utf8ToCp932(c.slot == 0 ? "セーブファイル(00)を書き込めません."
+                                                               : "セーブファイル(07)を書き込めません.")));
+        EXPECT_EQ(Get(name), "kept");
+        std::filesystem::permissions(m_Dir + name, std::filesystem::perms(0644));
+        EXPECT_TRUE(ZSaveSlots::SaveSlot(c.slot, Prefix()));
+        EXPECT_NE(Get(name), "kept");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/Log.h"
 #include "core/Serialize.h"
@@ -8,6 +9,7 @@
 #include "script/PassedLine.h"
 #include "script/ScriptFile.h"
 #include "tests/core/DataFileFixture.h"
+#include "tests/core/WriteFailure.h"
 
 namespace {
 
@@ -234,4 +236,34 @@ TEST_F(PassedLineFile, DamagedFilesAreWarnedAboutAndReplacedAtShutdown) {
     EXPECT_FALSE(marks.IsPassed(0, 0));
     EXPECT_TRUE(marks.IsPassed(0, 1));
     EXPECT_TRUE(marks.IsPassed(0, 2));
+}
+
+// A marks file its owner made read-only, or one on a full disk, keeps the
+// earlier run's marks; one line names it and the reason.
+TEST_F(PassedLineFile, AFileThatCannotBeWrittenIsKeptAndSaidOnce) {
+    {
+        ZPassedLine first(Path());
+        first.Register("a.zsn", 2);
+        first.SetPassed(0, 1);
+        ASSERT_TRUE(first.SaveFile());
+    }
+    const std::string before = Get("game.IPL");
+    ZPassedLine marks(Path());
+    ASSERT_TRUE(marks.LoadFile());
+    marks.Register("b.zsn", 3);
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "full disk");
+        std::filesystem::permissions(Path(), std::filesystem::perms(readOnly ? 0444 : 0644));
+        const std::string line = CannotWriteLine(Path(), readOnly ? EACCES : ENOSPC);
+        CErrorLog::Clear();
+        bool saved = true;
+        {
+            std::optional<ScopedFullDisk> full;
+            if (!readOnly) full.emplace();
+            EXPECT_EQ(CannotWriteLinesOf([&] { saved = marks.SaveFile(); }), std::vector<std::string>{line});
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(CErrorLog::LastMessage(), line);
+        EXPECT_EQ(Get("game.IPL"), before);
+    }
 }
