@@ -112,15 +112,16 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
     g_ScriptRunner->JumpFile(Paths.m_StartScript);
     // From here on the files hold what was read from them: a display lost
     // under the game writes them as the shutdown would.
-    vld::SetDisplayLostHandler([this] { SystemSaveFiles(); });
+    vld::SetDisplayLostHandler([this] { return SystemSaveFiles(); });
 }
 
-void ZSystem::SystemSaveFiles() {
-    if (g_VariableStore) WriteGameVariables(Paths, *g_VariableStore, Config.m_SerializeLog);
-    if (g_PassedLine) g_PassedLine->SaveFile();
+bool ZSystem::SystemSaveFiles() {
+    bool ok = true;
+    if (g_VariableStore) ok = WriteGameVariables(Paths, *g_VariableStore, Config.m_SerializeLog) && ok;
+    if (g_PassedLine && !g_PassedLine->FileName().empty()) ok = g_PassedLine->SaveFile() && ok;
     // The window may be gone by now: the position is the one kept on every move.
-    Config.SaveSettings(Paths.m_SettingsFile, Config.ScreenModeToWrite, Config.m_WindowLeft,
-                        Config.m_WindowTop);
+    return Config.SaveSettings(Paths.m_SettingsFile, Config.ScreenModeToWrite, Config.m_WindowLeft,
+                               Config.m_WindowTop) && ok;
 }
 
 void ZSystem::SystemShutdown() {

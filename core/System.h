@@ -57,7 +57,9 @@ public:
     void SystemShutdown();
     // What the shutdown writes: the game variables, the read marks and the
     // settings. Touches no window, so it also serves when the display is lost.
-    void SystemSaveFiles();
+    // Game variables, read marks, settings; false when one of them could not
+    // be written (each failure has said so on stderr and in the kit's log).
+    bool SystemSaveFiles();
 
     // The four per-pass operations of the main loop; the steps return false
     // when the program must end.

@@ -26,8 +26,8 @@ std::atomic<bool> g_DisplayLost{false};
 std::atomic<pid_t> g_OwnerPid{0};
 
 // Never destroyed: it may be called while the process ends.
-std::function<void()>& SaveCallback() {
-    static auto* save = new std::function<void()>;
+std::function<bool()>& SaveCallback() {
+    static auto* save = new std::function<bool()>;
     return *save;
 }
 
@@ -66,7 +66,7 @@ void ShutdownPlatform() {
     SetBackend(nullptr);
 }
 
-void SetDisplayLostHandler(std::function<void()> save) {
+void SetDisplayLostHandler(std::function<bool()> save) {
     g_OwnerPid = getpid();
     SaveCallback() = std::move(save);
 }
@@ -79,11 +79,11 @@ void EndAfterDisplayLost(const char* displayName) {
     // A second loss found while saving (a save that logged and reached the
     // display after all) ends at once.
     if (g_DisplayLost.exchange(true)) _exit(kExitDisplayLost);
-    std::function<void()> save = SaveCallback();
-    if (save) save();
+    std::function<bool()> save = SaveCallback();
+    const char* saved = "";
+    if (save) saved = save() ? "settings and game data saved, " : "not every file could be saved, ";
     const std::string name = displayName && *displayName ? std::string(" ") + displayName : std::string();
-    WriteStderr("velandra: the connection to the display" + name + " was lost; " +
-                (save ? "settings and game data saved, " : "") + "ending\n");
+    WriteStderr("velandra: the connection to the display" + name + " was lost; " + saved + "ending\n");
     _exit(kExitDisplayLost);
 }
 

@@ -26,7 +26,8 @@ constexpr int kExitDisplayLost = 3;
 
 // Set once the engine's files are safe to write (after start-up read them);
 // cleared (null) once the normal shutdown has written them.
-void SetDisplayLostHandler(std::function<void()> save);
+// It returns whether every file was written.
+void SetDisplayLostHandler(std::function<bool()> save);
 // True once the display connection was found dead: nothing may touch it.
 bool IsDisplayLost();
 

@@ -67,7 +67,7 @@ TEST(DisplayLost, SavesOnceOpensNoWindowSaysSoAndEnds) {
     EXPECT_EXIT(
         {
             vld::SetDebugWindowKind(vld::DebugWindowKind::Headless);
-            vld::SetDisplayLostHandler([&saved] {
+            vld::SetDisplayLostHandler([&saved]() -> bool {
                 std::ofstream(saved, std::ios::app) << (vld::IsDisplayLost() ? "lost " : "live ");
                 LogError("the save failed");
                 std::ofstream(saved, std::ios::app) << (vld::DebugWindowHeld() ? "window" : "no window");
@@ -81,13 +81,23 @@ TEST(DisplayLost, SavesOnceOpensNoWindowSaysSoAndEnds) {
 
     EXPECT_EXIT(
         {
-            vld::SetDisplayLostHandler([&saved] { std::ofstream(saved) << "saved"; });
+            vld::SetDisplayLostHandler([&saved] { return static_cast<bool>(std::ofstream(saved) << "saved"); });
             vld::EndAfterDisplayLost("");
         },
         ::testing::ExitedWithCode(vld::kExitDisplayLost),
         "velandra: the connection to the display was lost; settings and game data saved, ending");
     EXPECT_EQ(ReadText(saved), "saved");
     fs::remove(saved);
+
+    // A file that could not be written has said so in its own line; the last
+    // line does not claim that all was saved.
+    EXPECT_EXIT(
+        {
+            vld::SetDisplayLostHandler([] { return false; });
+            vld::EndAfterDisplayLost(":7");
+        },
+        ::testing::ExitedWithCode(vld::kExitDisplayLost),
+        "velandra: the connection to the display :7 was lost; not every file could be saved, ending");
 }
 
 // A process forked from the player (the X11 message box's helper) inherits the
@@ -96,7 +106,7 @@ TEST(DisplayLost, SavesOnceOpensNoWindowSaysSoAndEnds) {
 TEST(DisplayLost, AForkedHelperEndsWithoutSaving) {
     const fs::path saved = TempFile("forked");
     fs::remove(saved);
-    vld::SetDisplayLostHandler([&saved] { std::ofstream(saved, std::ios::app) << "saved "; });
+    vld::SetDisplayLostHandler([&saved] { return static_cast<bool>(std::ofstream(saved, std::ios::app) << "saved "); });
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     const pid_t child = fork();
