@@ -48,7 +48,7 @@ bool IsInputEvent(const SDL_Event& e) {
 }  // namespace
 
 MainWindowUi::MainWindowUi(SDL_Window* window, SDL_Renderer* renderer, Host host)
-    : m_Window(window), m_Renderer(renderer), m_Host(std::move(host)) {
+    : m_Window(window), m_Renderer(renderer), m_Host(std::move(host)), m_Drawer(renderer) {
     m_Context = CreateSdlImGui(window, renderer, kFontPixels, "MenuBar::Create");
     ImGuiContextScope scope(m_Context);
     // ImGui's main menu bar is the font's height and the frame padding.
@@ -109,9 +109,10 @@ void MainWindowUi::Draw(bool fullScreen) {
         m_LaidOutRevision = MainMenuBar().Revision();
         m_LaidOutFullScreen = fullScreen;
         if (m_SettleFrames > 0) --m_SettleFrames;
+        ++m_Layouts;
     }
     // The draw lists of the last layout stay valid until the next one.
-    if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplSDLRenderer_RenderDrawData(data);
+    m_Drawer.Draw(ImGui::GetDrawData(), m_Layouts);
 }
 
 void MainWindowUi::DrawMenuBar(bool fullScreen) {
@@ -296,11 +297,15 @@ SDL_Texture* MainWindowUi::PreviewTexture(const DialogControl& c, int width, int
     std::string key = c.faceCp932 + '\n' + c.textCp932 + '\n' + std::to_string(c.facePixels) + 'x' +
                       std::to_string(width) + 'x' + std::to_string(height);
     if (m_Preview && key == m_PreviewKey) return m_Preview;
-    if (m_Preview) SDL_DestroyTexture(m_Preview);
+    if (m_Preview) {
+        m_Drawer.ForgetTexture(m_Preview);
+        SDL_DestroyTexture(m_Preview);
+    }
     m_Preview = nullptr;
     m_PreviewKey = key;
     // Coverage in the blue byte, then black text on white.
-    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    std::vector<uint32_t>& pixels = m_PreviewPixels;
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     Font font;
     FontSpec spec;
     spec.face = c.faceCp932;
@@ -316,7 +321,10 @@ SDL_Texture* MainWindowUi::PreviewTexture(const DialogControl& c, int width, int
         p = 0xFF000000u | (grey << 16) | (grey << 8) | grey;
     }
     m_Preview = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
-    if (m_Preview) SDL_UpdateTexture(m_Preview, nullptr, pixels.data(), width * 4);
+    if (m_Preview) {
+        SDL_UpdateTexture(m_Preview, nullptr, pixels.data(), width * 4);
+        m_Drawer.SetTexturePixels(m_Preview, {pixels.data(), width, height});
+    }
     return m_Preview;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/ImGuiSdl.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -63,6 +64,9 @@ private:
     SDL_Renderer* m_Renderer;
     Host m_Host;
     ImGuiContext* m_Context = nullptr;
+    SdlImGuiDrawer m_Drawer;
+    // Numbers the layouts, so the drawer knows a new one.
+    unsigned m_Layouts = 0;
     // Frames laid out after an input event: ImGui spreads a click's press
     // and release over two frames and shows a hover one frame late.
     static constexpr int kSettleFrames = 4;
@@ -76,6 +80,7 @@ private:
     bool m_DialogCloseBox = false;
     std::vector<int> m_DialogCommands;
     SDL_Texture* m_Preview = nullptr;
+    std::vector<uint32_t> m_PreviewPixels;
     std::string m_PreviewKey;
 };
 

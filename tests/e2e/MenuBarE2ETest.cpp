@@ -1,9 +1,15 @@
 // The real player's menu bar under Xvfb: a strip above the picture whose
-// first menu drops down on a click and whose quit item asks the quit question.
+// first menu drops down on a click and whose quit item asks the quit
+// question, and whose menus and dialogs look the same through SDL's software
+// renderer as through GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "X11Harness.h"
@@ -12,31 +18,77 @@
 
 namespace {
 
-// The brightness (the lowest of R, G, B) of a window pixel, -1 when no shot.
-int Brightness(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, int px, int py) {
-    if (!x11test::Screenshot(x, w, png)) return -1;
-    std::ifstream in(png, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    DecodedImage image;
-    if (DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image) != 0) return -1;
-    if (px >= image.width || py >= image.height) return -1;
-    const uint32_t p = image.pixels[static_cast<size_t>(py) * image.width + px];
-    return std::min({(p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu});
+bool HaveX() { return x11test::HaveTools({"Xvfb", "xdotool", "xwininfo", "import"}); }
+
+// A game "MenuGame" of a black picture of this size whose script only waits
+// (the built-in one starts the mini game).
+void WriteWaitingGame(const x11test::TempDir& dir, int width, int height) {
+    x11test::WriteFile(dir.Path() / "game" / "Game.VLD",
+                       "$GCP = \"MenuGame\"\r\n#GWS = " + std::to_string(width) + ", " + std::to_string(height) +
+                           "\r\n$GSS = \"game\\wait.zsn\"\r\n");
+    x11test::WriteFile(dir.Path() / "game" / "wait.zsn", "@CWT 100000\r\n");
 }
 
+bool StartGame(x11test::Player& player, const x11test::TempDir& dir, const x11test::XServer& x,
+               const std::filesystem::path& cwd, const std::map<std::string, std::string>& env = {}) {
+    std::map<std::string, std::string> all = env;
+    all["XDG_RUNTIME_DIR"] = dir.Path().string();
+    return player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, cwd, x, all);
+}
+
+// The window's picture; false when none could be taken.
+bool Shot(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, DecodedImage& image) {
+    if (!x11test::Screenshot(x, w, png)) return false;
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image) == 0;
+}
+
+// The brightness (the lowest of R, G, B) of a pixel, -1 when outside.
+int Brightness(const DecodedImage& image, int px, int py) {
+    if (px >= image.width || py >= image.height) return -1;
+    const uint32_t p = image.pixels[static_cast<size_t>(py) * image.width + px];
+    return static_cast<int>(std::min({(p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu}));
+}
+
+// The brightness of a window pixel, -1 when no shot.
+int Brightness(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, int px, int py) {
+    DecodedImage image;
+    return Shot(x, w, png, image) ? Brightness(image, px, py) : -1;
+}
+
+// The picture once the window has settled (two shots in a row alike) with
+// the pixel (px, py) brighter than 200; false when it never did. The loop
+// only guards against a hang.
+bool SettledShot(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, int px, int py,
+                 DecodedImage& image) {
+    DecodedImage last;
+    for (int tries = 0; tries < 50; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!Shot(x, w, png, image)) continue;
+        if (Brightness(image, px, py) > 200 && image.width == last.width && image.pixels == last.pixels) return true;
+        last = image;
+    }
+    return false;
+}
+
+int PixelsApart(const DecodedImage& a, const DecodedImage& b) {
+    if (a.width != b.width || a.height != b.height) return a.width * a.height + b.width * b.height;
+    int apart = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) apart += (a.pixels[i] & 0xFFFFFFu) != (b.pixels[i] & 0xFFFFFFu);
+    return apart;
+}
+
+}  // namespace
+
 TEST(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
-    if (!x11test::HaveTools({"Xvfb", "xdotool", "xwininfo", "import"}))
-        GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
+    if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
     x11test::TempDir dir("menu-bar");
-    // The start script only waits (the built-in one starts the mini game).
-    x11test::WriteFile(dir.Path() / "game" / "Game.VLD",
-                       "$GCP = \"MenuGame\"\r\n#GWS = 320, 240\r\n$GSS = \"game\\wait.zsn\"\r\n");
-    x11test::WriteFile(dir.Path() / "game" / "wait.zsn", "@CWT 100000\r\n");
+    WriteWaitingGame(dir, 320, 240);
     x11test::XServer x;
     ASSERT_TRUE(x.Start());
     x11test::Player player;
-    ASSERT_TRUE(player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, dir.Path(), x,
-                             {{"XDG_RUNTIME_DIR", dir.Path().string()}}));
+    ASSERT_TRUE(StartGame(player, dir, x, dir.Path()));
     const std::string w = x11test::WaitForWindowNamed(x, "MenuGame");
     ASSERT_FALSE(w.empty());
     x11test::WindowInfo info;
@@ -67,4 +119,61 @@ TEST(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
     EXPECT_EQ(code, 0);
 }
 
+namespace {
+
+struct MenuAndDialog {
+    DecodedImage menu, dialog;
+};
+
+// Through the given renderer ("" for the player's own choice): the demo's
+// File menu dropped down, then its volume dialog open.
+void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, const std::string& renderer,
+                        MenuAndDialog& shots) {
+    const auto cwd = dir.Path() / (renderer.empty() ? "default" : renderer);
+    std::filesystem::create_directories(cwd);
+    x11test::Player player;
+    ASSERT_TRUE(StartGame(player, dir, x, cwd, {{"SDL_RENDER_DRIVER", renderer}}));
+    const std::string w = x11test::WaitForWindowNamed(x, "MenuGame");
+    ASSERT_FALSE(w.empty());
+    const int strip = vld::kMenuStripHeight;
+    const auto png = cwd / "shot.png";
+    // The titles of the demo's menu bar: "ﾌｧｲﾙ(F)" at 20 and "ｻｳﾝﾄﾞ(S)" at 195,
+    // whose first item opens the volume dialog.
+    bool dropped = false;
+    for (int tries = 0; tries < 20 && !dropped; ++tries) {
+        x11test::Click(x, w, 20, strip / 2);
+        for (int look = 0; look < 10 && !dropped; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            dropped = Brightness(x, w, png, 40, strip + 12) > 200;
+        }
+    }
+    ASSERT_TRUE(dropped) << "the File menu did not drop down (" << renderer << ")";
+    ASSERT_TRUE(SettledShot(x, w, png, 40, strip + 12, shots.menu)) << renderer;
+    x11test::Click(x, w, 195, strip / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    x11test::Click(x, w, 215, strip + 14);
+    // The dialog sits in the middle of the black picture.
+    ASSERT_TRUE(SettledShot(x, w, png, 320, strip + 240, shots.dialog)) << "no volume dialog (" << renderer << ")";
+}
+
 }  // namespace
+
+TEST(MenuBarEndToEnd, TheMenuAndTheVolumeDialogLookTheSameThroughTheSoftwareRendererAsThroughGl) {
+    if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
+    x11test::TempDir dir("menu-look");
+    WriteWaitingGame(dir, 640, 480);
+    std::ifstream menu(std::filesystem::path(VLD_SOURCE_DIR) / "demo" / "Game.ZMN", std::ios::binary);
+    x11test::WriteFile(dir.Path() / "game" / "Game.ZMN", std::string((std::istreambuf_iterator<char>(menu)), {}));
+    x11test::XServer x;
+    ASSERT_TRUE(x.Start());
+    // Without a GPU driver the player draws through SDL's software renderer.
+    MenuAndDialog soft, gl;
+    ShootMenuAndDialog(x, dir, "", soft);
+    if (HasFatalFailure()) return;
+    ShootMenuAndDialog(x, dir, "opengl", gl);
+    if (HasFatalFailure()) return;
+    // A few pixels of slanted edges (a check mark, a drop-down's arrow) may
+    // fall otherwise; straight edges, text and blending may not.
+    EXPECT_LE(PixelsApart(soft.menu, gl.menu), 100);
+    EXPECT_LE(PixelsApart(soft.dialog, gl.dialog), 100);
+}
