@@ -63,11 +63,23 @@ MainWindowUi::~MainWindowUi() {
 
 bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
     ImGuiContextScope scope(m_Context);
-    const bool keyboard = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT ||
-                          e.type == SDL_TEXTEDITING;
+    const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+    const bool keyboard = key || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
+    // The key that answered a dialog stays the dialog's until it is let go.
+    if (key && m_DialogKey != 0 && e.key.keysym.scancode == m_DialogKey) {
+        if (e.type == SDL_KEYUP) {
+            m_DialogKey = 0;
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            return true;
+        }
+        if (e.key.repeat) return true;
+        // Pressed anew: its release went elsewhere.
+        m_DialogKey = 0;
+    }
     // Keys belong to the game unless a dialog is open.
     if (!keyboard || m_Dialog) ImGui_ImplSDL2_ProcessEvent(&e);
     if (m_Dialog) {
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) AnswerDialogKey(e.key.keysym.scancode);
         // An open dialog changes only through what the user does to it.
         const bool input = IsInputEvent(e);
         if (input) m_SettleFrames = kSettleFrames;
@@ -89,6 +101,25 @@ bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
     return false;
 }
 
+void MainWindowUi::AnswerDialogKey(int scancode) {
+    // As a desktop dialog answers them, Return and keypad Enter press the OK
+    // button where there is one and Escape is the close box; Escape closes a
+    // list dropped down in the dialog first, and Return leaves it alone.
+    const bool ok = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+    if (!ok && scancode != SDL_SCANCODE_ESCAPE) return;
+    const bool dropped = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    if (ok) {
+        const DialogControl* button = m_Dialog->Find(DialogProc::kOkButton);
+        if (dropped || !button || button->kind != DialogControl::Button) return;
+        m_DialogCommands.push_back(DialogProc::kOkButton);
+    } else if (dropped) {
+        m_CloseDroppedList = true;
+    } else {
+        m_DialogCloseBox = true;
+    }
+    m_DialogKey = scancode;
+}
+
 bool MainWindowUi::NeedsFrame(bool fullScreen) const {
     // An open menu or dialog is laid out again only for a few frames after
     // input reaches it (hover, clicks, keys), so one left open costs nothing.
@@ -105,6 +136,7 @@ void MainWindowUi::Draw(bool fullScreen) {
         DrawMenuBar(fullScreen);
         if (m_Dialog) DrawDialog();
         ImGui::Render();
+        m_CloseDroppedList = false;
         m_LaidOut = true;
         m_LaidOutRevision = MainMenuBar().Revision();
         m_LaidOutFullScreen = fullScreen;
@@ -241,6 +273,7 @@ void MainWindowUi::DrawControl(DialogControl& c, float sx, float sy) {
         std::string preview = valid ? Utf8Text(c.itemsCp932[static_cast<std::size_t>(c.selected)]) : "";
         if (ImGui::BeginCombo("##list", preview.c_str())) {
             DrawChoices(c);
+            if (m_CloseDroppedList) ImGui::CloseCurrentPopup();
             ImGui::EndCombo();
         }
         break;
@@ -334,6 +367,7 @@ int MainWindowUi::RunDialog(DialogTemplate& dlg, DialogProc& proc) {
     m_Dialog = &dlg;
     m_DialogCommands.clear();
     m_DialogCloseBox = false;
+    m_CloseDroppedList = false;
     proc.OnInit(dlg);
     m_SettleFrames = kSettleFrames;
     const Uint32 timerMs = static_cast<Uint32>(std::max(0, proc.TimerMs()));

@@ -54,6 +54,7 @@ public:
     int RunDialog(DialogTemplate& dlg, DialogProc& proc);
 
 private:
+    void AnswerDialogKey(int scancode);
     void DrawMenuBar(bool fullScreen);
     void DrawDialog();
     void DrawControl(DialogControl& c, float sx, float sy);
@@ -78,6 +79,12 @@ private:
     bool m_MouseInStrip = false;
     DialogTemplate* m_Dialog = nullptr;
     bool m_DialogCloseBox = false;
+    // Escape asked the list dropped down in the dialog to close.
+    bool m_CloseDroppedList = false;
+    // The key that answered a dialog while it is held on (0: none): its
+    // repeats and its release are the dialog's too, so an Escape that closed
+    // a box does not go on to end the program.
+    int m_DialogKey = 0;
     std::vector<int> m_DialogCommands;
     SDL_Texture* m_Preview = nullptr;
     std::vector<uint32_t> m_PreviewPixels;

@@ -1,13 +1,14 @@
-// The real player's menu bar under Xvfb: a strip above the picture whose
-// first menu drops down on a click and whose quit item asks the quit
-// question, and whose menus and dialogs look the same through SDL's software
-// renderer as through GL.
+// The real player's menu bar and dialogs under Xvfb: a strip above the
+// picture whose first menu drops down on a click and whose quit item asks the
+// quit question; menus and dialogs that look the same through SDL's software
+// renderer as through GL; message boxes that answer the keyboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -20,20 +21,22 @@ namespace {
 
 bool HaveX() { return x11test::HaveTools({"Xvfb", "xdotool", "xwininfo", "import"}); }
 
-// A game "MenuGame" of a black picture of this size whose script only waits
-// (the built-in one starts the mini game).
-void WriteWaitingGame(const x11test::TempDir& dir, int width, int height) {
+// A game "MenuGame" of a black picture of this size with this start script;
+// by default it only waits (the built-in one starts the mini game).
+void WriteGame(const x11test::TempDir& dir, int width, int height, const std::string& script = "@CWT 100000\r\n") {
     x11test::WriteFile(dir.Path() / "game" / "Game.VLD",
                        "$GCP = \"MenuGame\"\r\n#GWS = " + std::to_string(width) + ", " + std::to_string(height) +
-                           "\r\n$GSS = \"game\\wait.zsn\"\r\n");
-    x11test::WriteFile(dir.Path() / "game" / "wait.zsn", "@CWT 100000\r\n");
+                           "\r\n$GSS = \"game\\start.zsn\"\r\n");
+    x11test::WriteFile(dir.Path() / "game" / "start.zsn", script);
 }
 
-bool StartGame(x11test::Player& player, const x11test::TempDir& dir, const x11test::XServer& x,
-               const std::filesystem::path& cwd, const std::map<std::string, std::string>& env = {}) {
+// Starts the game in cwd and gives its window ("" when none appeared).
+std::string StartGame(x11test::Player& player, const x11test::TempDir& dir, const x11test::XServer& x,
+                      const std::filesystem::path& cwd, const std::map<std::string, std::string>& env = {}) {
     std::map<std::string, std::string> all = env;
     all["XDG_RUNTIME_DIR"] = dir.Path().string();
-    return player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, cwd, x, all);
+    if (!player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, cwd, x, all)) return "";
+    return x11test::WaitForWindowNamed(x, "MenuGame");
 }
 
 // The window's picture; false when none could be taken.
@@ -57,19 +60,30 @@ int Brightness(const x11test::XServer& x, const std::string& w, const std::files
     return Shot(x, w, png, image) ? Brightness(image, px, py) : -1;
 }
 
-// The picture once the window has settled (two shots in a row alike) with
-// the pixel (px, py) brighter than 200; false when it never did. The loop
-// only guards against a hang.
-bool SettledShot(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, int px, int py,
-                 DecodedImage& image) {
+// The picture once the window has settled (two shots in a row alike) and
+// shows what `shows` looks for; false when it never did. The loop only
+// guards against a hang.
+bool SettledShot(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png,
+                 const std::function<bool(const DecodedImage&)>& shows, DecodedImage& image) {
     DecodedImage last;
     for (int tries = 0; tries < 50; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!Shot(x, w, png, image)) continue;
-        if (Brightness(image, px, py) > 200 && image.width == last.width && image.pixels == last.pixels) return true;
+        if (shows(image) && image.width == last.width && image.pixels == last.pixels) return true;
         last = image;
     }
     return false;
+}
+
+// Looks for the pixel (px, py) brighter than 200, or darker than 50.
+std::function<bool(const DecodedImage&)> Bright(int px, int py) {
+    return [=](const DecodedImage& image) { return Brightness(image, px, py) > 200; };
+}
+std::function<bool(const DecodedImage&)> Dark(int px, int py) {
+    return [=](const DecodedImage& image) {
+        const int b = Brightness(image, px, py);
+        return b >= 0 && b < 50;
+    };
 }
 
 int PixelsApart(const DecodedImage& a, const DecodedImage& b) {
@@ -84,12 +98,11 @@ int PixelsApart(const DecodedImage& a, const DecodedImage& b) {
 TEST(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
     if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
     x11test::TempDir dir("menu-bar");
-    WriteWaitingGame(dir, 320, 240);
+    WriteGame(dir, 320, 240);
     x11test::XServer x;
     ASSERT_TRUE(x.Start());
     x11test::Player player;
-    ASSERT_TRUE(StartGame(player, dir, x, dir.Path()));
-    const std::string w = x11test::WaitForWindowNamed(x, "MenuGame");
+    const std::string w = StartGame(player, dir, x, dir.Path());
     ASSERT_FALSE(w.empty());
     x11test::WindowInfo info;
     ASSERT_TRUE(x11test::GetWindowInfo(x, w, info));
@@ -132,8 +145,7 @@ void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, 
     const auto cwd = dir.Path() / (renderer.empty() ? "default" : renderer);
     std::filesystem::create_directories(cwd);
     x11test::Player player;
-    ASSERT_TRUE(StartGame(player, dir, x, cwd, {{"SDL_RENDER_DRIVER", renderer}}));
-    const std::string w = x11test::WaitForWindowNamed(x, "MenuGame");
+    const std::string w = StartGame(player, dir, x, cwd, {{"SDL_RENDER_DRIVER", renderer}});
     ASSERT_FALSE(w.empty());
     const int strip = vld::kMenuStripHeight;
     const auto png = cwd / "shot.png";
@@ -148,12 +160,13 @@ void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, 
         }
     }
     ASSERT_TRUE(dropped) << "the File menu did not drop down (" << renderer << ")";
-    ASSERT_TRUE(SettledShot(x, w, png, 40, strip + 12, shots.menu)) << renderer;
+    ASSERT_TRUE(SettledShot(x, w, png, Bright(40, strip + 12), shots.menu)) << renderer;
     x11test::Click(x, w, 195, strip / 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     x11test::Click(x, w, 215, strip + 14);
     // The dialog sits in the middle of the black picture.
-    ASSERT_TRUE(SettledShot(x, w, png, 320, strip + 240, shots.dialog)) << "no volume dialog (" << renderer << ")";
+    ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 240), shots.dialog))
+        << "no volume dialog (" << renderer << ")";
 }
 
 }  // namespace
@@ -161,7 +174,7 @@ void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, 
 TEST(MenuBarEndToEnd, TheMenuAndTheVolumeDialogLookTheSameThroughTheSoftwareRendererAsThroughGl) {
     if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
     x11test::TempDir dir("menu-look");
-    WriteWaitingGame(dir, 640, 480);
+    WriteGame(dir, 640, 480);
     std::ifstream menu(std::filesystem::path(VLD_SOURCE_DIR) / "demo" / "Game.ZMN", std::ios::binary);
     x11test::WriteFile(dir.Path() / "game" / "Game.ZMN", std::string((std::istreambuf_iterator<char>(menu)), {}));
     x11test::XServer x;
@@ -176,4 +189,32 @@ TEST(MenuBarEndToEnd, TheMenuAndTheVolumeDialogLookTheSameThroughTheSoftwareRend
     // fall otherwise; straight edges, text and blending may not.
     EXPECT_LE(PixelsApart(soft.menu, gl.menu), 100);
     EXPECT_LE(PixelsApart(soft.dialog, gl.dialog), 100);
+}
+
+TEST(MenuBarEndToEnd, EscapeClosesTheMiniGamesErrorBoxWithoutEndingTheGame) {
+    if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
+    x11test::TempDir dir("error-box");
+    // The mini game on a folder without its pictures: a message box names the
+    // missing background; after it the script waits.
+    WriteGame(dir, 640, 480, "@CIP 100\r\n@CWT 100000\r\n");
+    x11test::XServer x;
+    ASSERT_TRUE(x.Start());
+    x11test::Player player;
+    const std::string w = StartGame(player, dir, x, dir.Path());
+    ASSERT_FALSE(w.empty());
+    const auto png = dir.Path() / "shot.png";
+    const int middleY = vld::kMenuStripHeight + 240;
+    DecodedImage image;
+    ASSERT_TRUE(SettledShot(x, w, png, Bright(320, middleY), image)) << "no error box";
+    // Held long enough to repeat: the box closes, and the game, which ends
+    // on a held Escape, goes on.
+    x11test::HoldKey(x, w, "Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    x11test::ReleaseKey(x, "Escape");
+    ASSERT_TRUE(SettledShot(x, w, png, Dark(320, middleY), image)) << "Escape did not close the box";
+    EXPECT_FALSE(player.WaitExit(500, nullptr)) << "the Escape that closed the box ended the game";
+    // Escape held anew is the game's again.
+    int code = -1;
+    ASSERT_TRUE(x11test::EndWithEscape(x, player, w, &code)) << "holding Escape did not end the game";
+    EXPECT_EQ(code, 0);
 }

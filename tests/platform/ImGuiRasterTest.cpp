@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SoftwareRendererTest.h"
 #include "platform/ImGuiRaster.h"
 #include "platform/ImGuiSdl.h"
 
@@ -168,21 +169,16 @@ TEST(ImGuiRasterTest, TheBoundsAreWhatTheListsDrawOnWithinTheWindow) {
 namespace {
 
 // A hidden window with SDL's software renderer and an ImGui context.
-class SoftwareWindow : public ::testing::Test {
+class SoftwareWindow : public SoftwareRendererTest {
 protected:
+    SoftwareWindow() : SoftwareRendererTest(64, 48) {}
     void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-        m_Window = SDL_CreateWindow("ui", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
-        ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-        m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
-        ASSERT_NE(m_Renderer, nullptr) << SDL_GetError();
-        m_Context = ImGui::CreateContext();
+        SoftwareRendererTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) m_Context = ImGui::CreateContext();
     }
     void TearDown() override {
         if (m_Context) ImGui::DestroyContext(m_Context);
-        if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
-        if (m_Window) SDL_DestroyWindow(m_Window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SoftwareRendererTest::TearDown();
     }
     // Fills the window with a colour and draws the lists over it with the
     // drawer; the pixel at (x, y) after.
@@ -196,8 +192,6 @@ protected:
         return Rgb(pixel);
     }
 
-    SDL_Window* m_Window = nullptr;
-    SDL_Renderer* m_Renderer = nullptr;
     ImGuiContext* m_Context = nullptr;
 };
 
