@@ -45,6 +45,9 @@ bool IsInputEvent(const SDL_Event& e) {
     }
 }
 
+// A menu dropped down from the bar, or a list from a dialog.
+bool AnyPopupOpen() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
 }  // namespace
 
 MainWindowUi::MainWindowUi(SDL_Window* window, SDL_Renderer* renderer, Host host)
@@ -107,7 +110,7 @@ void MainWindowUi::AnswerDialogKey(int scancode) {
     // list dropped down in the dialog first, and Return leaves it alone.
     const bool ok = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
     if (!ok && scancode != SDL_SCANCODE_ESCAPE) return;
-    const bool dropped = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    const bool dropped = AnyPopupOpen();
     if (ok) {
         const DialogControl* button = m_Dialog->Find(DialogProc::kOkButton);
         if (dropped || !button || button->kind != DialogControl::Button) return;
@@ -190,7 +193,7 @@ void MainWindowUi::DrawMenuBar(bool fullScreen) {
         for (int id : chosen) bar.Choose(id);
     }
     if (m_Dialog) ImGui::EndDisabled();
-    m_MenuOpen = !m_Dialog && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    m_MenuOpen = !m_Dialog && AnyPopupOpen();
     bar.SetHoverShown(fullScreen && (m_MouseInStrip || m_MenuOpen));
 }
 
@@ -205,7 +208,9 @@ void MainWindowUi::DrawDialog() {
                                     content.y + style.WindowPadding.y * 2.0f + ImGui::GetFrameHeight()));
     bool open = true;
     std::string caption = Utf8Text(dlg.captionCp932) + "###vld-dialog";
-    ImGui::SetNextWindowFocus();
+    // The dialog keeps the focus, but not from a list it dropped down, which
+    // would close at once.
+    if (!AnyPopupOpen()) ImGui::SetNextWindowFocus();
     if (ImGui::Begin(caption.c_str(), &open,
                      ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar)) {

@@ -30,6 +30,13 @@ void WriteGame(const x11test::TempDir& dir, int width, int height, const std::st
     x11test::WriteFile(dir.Path() / "game" / "start.zsn", script);
 }
 
+// A waiting game of 640 x 480 with the demo's menu bar.
+void WriteGameWithDemoMenu(const x11test::TempDir& dir) {
+    WriteGame(dir, 640, 480);
+    std::ifstream menu(std::filesystem::path(VLD_SOURCE_DIR) / "demo" / "Game.ZMN", std::ios::binary);
+    x11test::WriteFile(dir.Path() / "game" / "Game.ZMN", std::string((std::istreambuf_iterator<char>(menu)), {}));
+}
+
 // Starts the game in cwd and gives its window ("" when none appeared).
 std::string StartGame(x11test::Player& player, const x11test::TempDir& dir, const x11test::XServer& x,
                       const std::filesystem::path& cwd, const std::map<std::string, std::string>& env = {}) {
@@ -58,6 +65,26 @@ int Brightness(const DecodedImage& image, int px, int py) {
 int Brightness(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, int px, int py) {
     DecodedImage image;
     return Shot(x, w, png, image) ? Brightness(image, px, py) : -1;
+}
+
+// The titles of the demo's menu bar: "ﾌｧｲﾙ(F)" and "ｻｳﾝﾄﾞ(S)", whose menu of
+// volume dialog, CD-drive dialog and CD use (rows 18 pixels apart below the
+// strip) is blank at kSoundMenuBlankX.
+constexpr int kFileTitleX = 20, kSoundTitleX = 195, kSoundMenuBlankX = 330;
+
+// Clicks a title of the menu bar until its menu drops down: the pixel
+// (px, py) turns light over the black picture. The loop only guards against
+// a hang (a click may come before the window takes any).
+bool OpenMenu(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, int titleX, int px,
+              int py) {
+    for (int tries = 0; tries < 20; ++tries) {
+        x11test::Click(x, w, titleX, vld::kMenuStripHeight / 2);
+        for (int look = 0; look < 10; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (Brightness(x, w, png, px, py) > 200) return true;
+        }
+    }
+    return false;
 }
 
 // The picture once the window has settled (two shots in a row alike) and
@@ -93,14 +120,22 @@ int PixelsApart(const DecodedImage& a, const DecodedImage& b) {
     return apart;
 }
 
+// A private X server and a folder for the game.
+class MenuBarEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
+        ASSERT_TRUE(x.Start());
+    }
+
+    x11test::TempDir dir{"menu-bar"};
+    x11test::XServer x;
+};
+
 }  // namespace
 
-TEST(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
-    if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
-    x11test::TempDir dir("menu-bar");
+TEST_F(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
     WriteGame(dir, 320, 240);
-    x11test::XServer x;
-    ASSERT_TRUE(x.Start());
     x11test::Player player;
     const std::string w = StartGame(player, dir, x, dir.Path());
     ASSERT_FALSE(w.empty());
@@ -111,15 +146,8 @@ TEST(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
     // The picture is black; the drop-down below the first menu is light. The
     // loop only guards against a hang.
     const auto png = dir.Path() / "shot.png";
-    bool dropped = false;
-    for (int tries = 0; tries < 20 && !dropped; ++tries) {
-        x11test::Click(x, w, 20, vld::kMenuStripHeight / 2);
-        for (int look = 0; look < 10 && !dropped; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            dropped = Brightness(x, w, png, 40, vld::kMenuStripHeight + 12) > 200;
-        }
-    }
-    ASSERT_TRUE(dropped) << "the first menu did not drop down";
+    ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, 40, vld::kMenuStripHeight + 12))
+        << "the first menu did not drop down";
     EXPECT_GT(Brightness(x, w, png, 300, 5), 150);  // the strip itself
     EXPECT_LT(Brightness(x, w, png, 300, 200), 20);  // the picture
 
@@ -149,20 +177,10 @@ void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, 
     ASSERT_FALSE(w.empty());
     const int strip = vld::kMenuStripHeight;
     const auto png = cwd / "shot.png";
-    // The titles of the demo's menu bar: "ﾌｧｲﾙ(F)" at 20 and "ｻｳﾝﾄﾞ(S)" at 195,
-    // whose first item opens the volume dialog.
-    bool dropped = false;
-    for (int tries = 0; tries < 20 && !dropped; ++tries) {
-        x11test::Click(x, w, 20, strip / 2);
-        for (int look = 0; look < 10 && !dropped; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            dropped = Brightness(x, w, png, 40, strip + 12) > 200;
-        }
-    }
-    ASSERT_TRUE(dropped) << "the File menu did not drop down (" << renderer << ")";
+    ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, 40, strip + 12))
+        << "the File menu did not drop down (" << renderer << ")";
     ASSERT_TRUE(SettledShot(x, w, png, Bright(40, strip + 12), shots.menu)) << renderer;
-    x11test::Click(x, w, 195, strip / 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(OpenMenu(x, w, png, kSoundTitleX, kSoundMenuBlankX, strip + 20)) << renderer;
     x11test::Click(x, w, 215, strip + 14);
     // The dialog sits in the middle of the black picture.
     ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 240), shots.dialog))
@@ -171,14 +189,8 @@ void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, 
 
 }  // namespace
 
-TEST(MenuBarEndToEnd, TheMenuAndTheVolumeDialogLookTheSameThroughTheSoftwareRendererAsThroughGl) {
-    if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
-    x11test::TempDir dir("menu-look");
-    WriteGame(dir, 640, 480);
-    std::ifstream menu(std::filesystem::path(VLD_SOURCE_DIR) / "demo" / "Game.ZMN", std::ios::binary);
-    x11test::WriteFile(dir.Path() / "game" / "Game.ZMN", std::string((std::istreambuf_iterator<char>(menu)), {}));
-    x11test::XServer x;
-    ASSERT_TRUE(x.Start());
+TEST_F(MenuBarEndToEnd, TheMenuAndTheVolumeDialogLookTheSameThroughTheSoftwareRendererAsThroughGl) {
+    WriteGameWithDemoMenu(dir);
     // Without a GPU driver the player draws through SDL's software renderer.
     MenuAndDialog soft, gl;
     ShootMenuAndDialog(x, dir, "", soft);
@@ -191,14 +203,10 @@ TEST(MenuBarEndToEnd, TheMenuAndTheVolumeDialogLookTheSameThroughTheSoftwareRend
     EXPECT_LE(PixelsApart(soft.dialog, gl.dialog), 100);
 }
 
-TEST(MenuBarEndToEnd, EscapeClosesTheMiniGamesErrorBoxWithoutEndingTheGame) {
-    if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
-    x11test::TempDir dir("error-box");
+TEST_F(MenuBarEndToEnd, EscapeClosesTheMiniGamesErrorBoxWithoutEndingTheGame) {
     // The mini game on a folder without its pictures: a message box names the
     // missing background; after it the script waits.
     WriteGame(dir, 640, 480, "@CIP 100\r\n@CWT 100000\r\n");
-    x11test::XServer x;
-    ASSERT_TRUE(x.Start());
     x11test::Player player;
     const std::string w = StartGame(player, dir, x, dir.Path());
     ASSERT_FALSE(w.empty());
@@ -217,4 +225,34 @@ TEST(MenuBarEndToEnd, EscapeClosesTheMiniGamesErrorBoxWithoutEndingTheGame) {
     int code = -1;
     ASSERT_TRUE(x11test::EndWithEscape(x, player, w, &code)) << "holding Escape did not end the game";
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(MenuBarEndToEnd, TheCdDriveListDropsDownAndEscapeClosesItBeforeTheDialog) {
+    WriteGameWithDemoMenu(dir);
+    x11test::Player player;
+    const std::string w = StartGame(player, dir, x, dir.Path());
+    ASSERT_FALSE(w.empty());
+    const int strip = vld::kMenuStripHeight;
+    const auto png = dir.Path() / "shot.png";
+    DecodedImage image;
+    // The Sound menu's second item, the CD-drive dialog in the middle.
+    ASSERT_TRUE(OpenMenu(x, w, png, kSoundTitleX, kSoundMenuBlankX, strip + 20)) << "the Sound menu did not drop down";
+    x11test::Click(x, w, 215, strip + 32);
+    ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 240), image)) << "no CD-drive dialog";
+    // Its list of drives below the drop-down, the chosen one marked in blue
+    // on the dialog's grey.
+    const int listX = 250, listY = 256;
+    auto listShown = [&](const DecodedImage& shot) {
+        const int b = Brightness(shot, listX, listY);
+        return b > 150 && b < 220;
+    };
+    x11test::Click(x, w, 300, 234);
+    ASSERT_TRUE(SettledShot(x, w, png, listShown, image)) << "the list did not drop down";
+    x11test::TapKey(x, w, "Escape");
+    auto dialogWithoutList = [&](const DecodedImage& shot) {
+        return Brightness(shot, listX, listY) > 230 && Brightness(shot, 320, strip + 240) > 200;
+    };
+    ASSERT_TRUE(SettledShot(x, w, png, dialogWithoutList, image)) << "Escape did not close just the list";
+    x11test::TapKey(x, w, "Escape");
+    ASSERT_TRUE(SettledShot(x, w, png, Dark(320, strip + 240), image)) << "Escape did not close the dialog";
 }
