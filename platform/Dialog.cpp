@@ -14,7 +14,7 @@ DialogRunner& Runner() {
 class MessageOkProc : public DialogProc {
 public:
     void OnInit(DialogTemplate&) override {}
-    int OnCommand(DialogTemplate&, int id) override { return id == 1 ? 1 : -1; }
+    int OnCommand(DialogTemplate&, int id) override { return id == kOkButton ? 1 : -1; }
 };
 
 }  // namespace
@@ -63,7 +63,7 @@ void ShowMessageOk(const std::string& textCp932, const std::string& captionCp932
     dlg.width = 180;
     dlg.height = height + 40;
     dlg.Add(DialogControl::Label, -1, textCp932, 10, 10, 160, height);
-    dlg.Add(DialogControl::Button, 1, "OK", 65, height + 18, 50, 14);
+    dlg.Add(DialogControl::Button, DialogProc::kOkButton, "OK", 65, height + 18, 50, 14);
     MessageOkProc proc;
     RunModalDialog(dlg, proc);
 }

@@ -57,8 +57,11 @@ public:
     // Every TimerMs() milliseconds while open (0: no timer).
     virtual int TimerMs() const { return 0; }
     virtual void OnTimer(DialogTemplate&) {}
-    // The close box ends every dialog without changes.
+    // The close box (and Escape) ends every dialog without changes.
     static constexpr int kClosed = 2;
+    // The OK button's identifier: Return presses it where a dialog has one,
+    // as a desktop dialog's default button.
+    static constexpr int kOkButton = 1;
 };
 
 using DialogRunner = std::function<int(DialogTemplate&, DialogProc&)>;
@@ -70,7 +73,8 @@ DialogRunner SetDialogRunner(DialogRunner runner);
 // dialog is opened (OnInit) and ends as if closed at once.
 int RunModalDialog(DialogTemplate& dlg, DialogProc& proc);
 
-// A message box with an OK button (a dialog with a text and the button 1).
+// A message box with an OK button (a dialog with a text and the OK button):
+// Return answers OK, Escape closes it.
 void ShowMessageOk(const std::string& textCp932, const std::string& captionCp932);
 
 }  // namespace vld

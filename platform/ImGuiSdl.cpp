@@ -5,6 +5,8 @@
 #include <backends/imgui_impl_sdl.h>
 #include <backends/imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
+
 #include "platform/ErrorLog.h"
 
 namespace vld {
@@ -50,6 +52,93 @@ ImGuiContextScope::ImGuiContextScope(ImGuiContext* ctx) : m_Previous(ImGui::GetC
 }
 
 ImGuiContextScope::~ImGuiContextScope() { ImGui::SetCurrentContext(m_Previous); }
+
+SdlImGuiDrawer::SdlImGuiDrawer(SDL_Renderer* renderer) : m_Renderer(renderer) {
+    SDL_RendererInfo info{};
+    m_Software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+SdlImGuiDrawer::~SdlImGuiDrawer() {
+    if (m_Result) SDL_DestroyTexture(m_Result);
+}
+
+void SdlImGuiDrawer::SetTexturePixels(void* texture, ArgbImage image) {
+    ForgetTexture(texture);
+    m_Textures.emplace_back(texture, image);
+}
+
+void SdlImGuiDrawer::ForgetTexture(void* texture) {
+    std::erase_if(m_Textures, [texture](const auto& t) { return t.first == texture; });
+    // A new texture may come at the same address with other pixels.
+    m_Layout = 0;
+    m_Area = {};
+}
+
+ArgbImage SdlImGuiDrawer::Lookup(void* texture) {
+    ImFontAtlas& fonts = *ImGui::GetIO().Fonts;
+    if (texture && texture == fonts.TexID) {
+        if (m_FontTexture != texture) {
+            // The atlas is bytes R, G, B, A; the raster reads ARGB words.
+            unsigned char* rgba = nullptr;
+            fonts.GetTexDataAsRGBA32(&rgba, &m_FontWidth, &m_FontHeight);
+            m_FontPixels.resize(static_cast<size_t>(m_FontWidth) * static_cast<size_t>(m_FontHeight));
+            for (size_t i = 0; i < m_FontPixels.size(); ++i) {
+                const unsigned char* p = rgba + 4 * i;
+                m_FontPixels[i] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+            }
+            m_FontTexture = texture;
+        }
+        return {m_FontPixels.data(), m_FontWidth, m_FontHeight};
+    }
+    for (const auto& [id, image] : m_Textures)
+        if (id == texture) return image;
+    return {};
+}
+
+void SdlImGuiDrawer::Draw(ImDrawData* data, unsigned layout) {
+    if (!data || !m_Renderer) return;
+    if (!m_Software) {
+        ImGui_ImplSDLRenderer_RenderDrawData(data);
+        return;
+    }
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(m_Renderer, &width, &height);
+    const PixelRect area = ImGuiDrawBounds(*data, width, height);
+    if (area.Empty()) return;
+    const SDL_Rect rect{area.x, area.y, area.w, area.h};
+    m_Below.resize(static_cast<size_t>(area.w) * static_cast<size_t>(area.h));
+    if (SDL_RenderReadPixels(m_Renderer, &rect, SDL_PIXELFORMAT_ARGB8888, m_Below.data(), area.w * 4) != 0) {
+        // Drawn as SDL draws it rather than not at all.
+        ImGui_ImplSDLRenderer_RenderDrawData(data);
+        return;
+    }
+    const bool same = m_Result && layout == m_Layout && area.x == m_Area.x && area.y == m_Area.y &&
+                      area.w == m_Area.w && area.h == m_Area.h && m_Below == m_LastBelow;
+    if (!same) {
+        m_Pixels = m_Below;
+        RasterImGui(*data, m_Pixels.data(), area, [this](void* texture) { return Lookup(texture); });
+        if (!m_Result || m_ResultWidth < area.w || m_ResultHeight < area.h) {
+            if (m_Result) SDL_DestroyTexture(m_Result);
+            m_ResultWidth = std::max(m_ResultWidth, area.w);
+            m_ResultHeight = std::max(m_ResultHeight, area.h);
+            m_Result = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         m_ResultWidth, m_ResultHeight);
+            if (!m_Result) {
+                CErrorLog::Write("ImGui drawer: SDL_CreateTexture failed: %s", SDL_GetError());
+                ImGui_ImplSDLRenderer_RenderDrawData(data);
+                return;
+            }
+            SDL_SetTextureBlendMode(m_Result, SDL_BLENDMODE_NONE);
+        }
+        const SDL_Rect part{0, 0, area.w, area.h};
+        SDL_UpdateTexture(m_Result, &part, m_Pixels.data(), area.w * 4);
+        m_LastBelow.swap(m_Below);
+        m_Layout = layout;
+        m_Area = area;
+    }
+    const SDL_Rect part{0, 0, area.w, area.h};
+    SDL_RenderCopy(m_Renderer, m_Result, &part, &rect);
+}
 
 uint32_t SdlEventWindowId(const SDL_Event& e) {
     switch (e.type) {

@@ -5,11 +5,17 @@
 // forms in platform/.
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/ImGuiRaster.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 union SDL_Event;
 struct ImGuiContext;
+struct ImDrawData;
+struct SDL_Texture;
 
 namespace vld {
 
@@ -32,6 +38,44 @@ public:
 
 private:
     ImGuiContext* m_Previous;
+};
+
+// Draws ImGui's lists on a window's renderer. An accelerated renderer draws
+// them through the SDL_Renderer backend. SDL's software renderer would snap
+// and blend them its own way, a pixel off and a shade darker than GL: there
+// the part of the window they cover is read back, drawn on by RasterImGui as
+// GL draws, and put back unblended. The result is kept, so lists of the same
+// layout shown again over the same pixels cost only the read-back and a copy.
+class SdlImGuiDrawer {
+public:
+    explicit SdlImGuiDrawer(SDL_Renderer* renderer);
+    ~SdlImGuiDrawer();
+    SdlImGuiDrawer(const SdlImGuiDrawer&) = delete;
+    SdlImGuiDrawer& operator=(const SdlImGuiDrawer&) = delete;
+
+    // The pixels of a texture of the caller's that the lists show (the font
+    // atlas is known); they must live as long as the texture is drawn.
+    void SetTexturePixels(void* texture, ArgbImage image);
+    void ForgetTexture(void* texture);
+    // Draws the current context's lists; layout numbers the lists, so a new
+    // layout is drawn afresh.
+    void Draw(ImDrawData* data, unsigned layout);
+
+private:
+    ArgbImage Lookup(void* texture);
+
+    SDL_Renderer* m_Renderer;
+    bool m_Software = false;
+    std::vector<std::pair<void*, ArgbImage>> m_Textures;
+    void* m_FontTexture = nullptr;
+    std::vector<uint32_t> m_FontPixels;
+    int m_FontWidth = 0, m_FontHeight = 0;
+    // The last picture drawn, what lay below it, and where.
+    SDL_Texture* m_Result = nullptr;
+    int m_ResultWidth = 0, m_ResultHeight = 0;
+    PixelRect m_Area;
+    unsigned m_Layout = 0;
+    std::vector<uint32_t> m_Below, m_LastBelow, m_Pixels;
 };
 
 // The window an event belongs to (0: none).

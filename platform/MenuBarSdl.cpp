@@ -45,10 +45,13 @@ bool IsInputEvent(const SDL_Event& e) {
     }
 }
 
+// A menu dropped down from the bar, or a list from a dialog.
+bool AnyPopupOpen() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
 }  // namespace
 
 MainWindowUi::MainWindowUi(SDL_Window* window, SDL_Renderer* renderer, Host host)
-    : m_Window(window), m_Renderer(renderer), m_Host(std::move(host)) {
+    : m_Window(window), m_Renderer(renderer), m_Host(std::move(host)), m_Drawer(renderer) {
     m_Context = CreateSdlImGui(window, renderer, kFontPixels, "MenuBar::Create");
     ImGuiContextScope scope(m_Context);
     // ImGui's main menu bar is the font's height and the frame padding.
@@ -63,11 +66,23 @@ MainWindowUi::~MainWindowUi() {
 
 bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
     ImGuiContextScope scope(m_Context);
-    const bool keyboard = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT ||
-                          e.type == SDL_TEXTEDITING;
+    const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+    const bool keyboard = key || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
+    // The key that answered a dialog stays the dialog's until it is let go.
+    if (key && m_DialogKey != 0 && e.key.keysym.scancode == m_DialogKey) {
+        if (e.type == SDL_KEYUP) {
+            m_DialogKey = 0;
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            return true;
+        }
+        if (e.key.repeat) return true;
+        // Pressed anew: its release went elsewhere.
+        m_DialogKey = 0;
+    }
     // Keys belong to the game unless a dialog is open.
     if (!keyboard || m_Dialog) ImGui_ImplSDL2_ProcessEvent(&e);
     if (m_Dialog) {
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) AnswerDialogKey(e.key.keysym.scancode);
         // An open dialog changes only through what the user does to it.
         const bool input = IsInputEvent(e);
         if (input) m_SettleFrames = kSettleFrames;
@@ -89,6 +104,25 @@ bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
     return false;
 }
 
+void MainWindowUi::AnswerDialogKey(int scancode) {
+    // As a desktop dialog answers them, Return and keypad Enter press the OK
+    // button where there is one and Escape is the close box; Escape closes a
+    // list dropped down in the dialog first, and Return leaves it alone.
+    const bool ok = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+    if (!ok && scancode != SDL_SCANCODE_ESCAPE) return;
+    const bool dropped = AnyPopupOpen();
+    if (ok) {
+        const DialogControl* button = m_Dialog->Find(DialogProc::kOkButton);
+        if (dropped || !button || button->kind != DialogControl::Button) return;
+        m_DialogCommands.push_back(DialogProc::kOkButton);
+    } else if (dropped) {
+        m_CloseDroppedList = true;
+    } else {
+        m_DialogCloseBox = true;
+    }
+    m_DialogKey = scancode;
+}
+
 bool MainWindowUi::NeedsFrame(bool fullScreen) const {
     // An open menu or dialog is laid out again only for a few frames after
     // input reaches it (hover, clicks, keys), so one left open costs nothing.
@@ -105,13 +139,15 @@ void MainWindowUi::Draw(bool fullScreen) {
         DrawMenuBar(fullScreen);
         if (m_Dialog) DrawDialog();
         ImGui::Render();
+        m_CloseDroppedList = false;
         m_LaidOut = true;
         m_LaidOutRevision = MainMenuBar().Revision();
         m_LaidOutFullScreen = fullScreen;
         if (m_SettleFrames > 0) --m_SettleFrames;
+        ++m_Layouts;
     }
     // The draw lists of the last layout stay valid until the next one.
-    if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplSDLRenderer_RenderDrawData(data);
+    m_Drawer.Draw(ImGui::GetDrawData(), m_Layouts);
 }
 
 void MainWindowUi::DrawMenuBar(bool fullScreen) {
@@ -157,7 +193,7 @@ void MainWindowUi::DrawMenuBar(bool fullScreen) {
         for (int id : chosen) bar.Choose(id);
     }
     if (m_Dialog) ImGui::EndDisabled();
-    m_MenuOpen = !m_Dialog && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    m_MenuOpen = !m_Dialog && AnyPopupOpen();
     bar.SetHoverShown(fullScreen && (m_MouseInStrip || m_MenuOpen));
 }
 
@@ -172,7 +208,9 @@ void MainWindowUi::DrawDialog() {
                                     content.y + style.WindowPadding.y * 2.0f + ImGui::GetFrameHeight()));
     bool open = true;
     std::string caption = Utf8Text(dlg.captionCp932) + "###vld-dialog";
-    ImGui::SetNextWindowFocus();
+    // The dialog keeps the focus, but not from a list it dropped down, which
+    // would close at once.
+    if (!AnyPopupOpen()) ImGui::SetNextWindowFocus();
     if (ImGui::Begin(caption.c_str(), &open,
                      ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar)) {
@@ -240,6 +278,7 @@ void MainWindowUi::DrawControl(DialogControl& c, float sx, float sy) {
         std::string preview = valid ? Utf8Text(c.itemsCp932[static_cast<std::size_t>(c.selected)]) : "";
         if (ImGui::BeginCombo("##list", preview.c_str())) {
             DrawChoices(c);
+            if (m_CloseDroppedList) ImGui::CloseCurrentPopup();
             ImGui::EndCombo();
         }
         break;
@@ -296,11 +335,15 @@ SDL_Texture* MainWindowUi::PreviewTexture(const DialogControl& c, int width, int
     std::string key = c.faceCp932 + '\n' + c.textCp932 + '\n' + std::to_string(c.facePixels) + 'x' +
                       std::to_string(width) + 'x' + std::to_string(height);
     if (m_Preview && key == m_PreviewKey) return m_Preview;
-    if (m_Preview) SDL_DestroyTexture(m_Preview);
+    if (m_Preview) {
+        m_Drawer.ForgetTexture(m_Preview);
+        SDL_DestroyTexture(m_Preview);
+    }
     m_Preview = nullptr;
     m_PreviewKey = key;
     // Coverage in the blue byte, then black text on white.
-    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    std::vector<uint32_t>& pixels = m_PreviewPixels;
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     Font font;
     FontSpec spec;
     spec.face = c.faceCp932;
@@ -316,7 +359,10 @@ SDL_Texture* MainWindowUi::PreviewTexture(const DialogControl& c, int width, int
         p = 0xFF000000u | (grey << 16) | (grey << 8) | grey;
     }
     m_Preview = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
-    if (m_Preview) SDL_UpdateTexture(m_Preview, nullptr, pixels.data(), width * 4);
+    if (m_Preview) {
+        SDL_UpdateTexture(m_Preview, nullptr, pixels.data(), width * 4);
+        m_Drawer.SetTexturePixels(m_Preview, {pixels.data(), width, height});
+    }
     return m_Preview;
 }
 
@@ -326,6 +372,7 @@ int MainWindowUi::RunDialog(DialogTemplate& dlg, DialogProc& proc) {
     m_Dialog = &dlg;
     m_DialogCommands.clear();
     m_DialogCloseBox = false;
+    m_CloseDroppedList = false;
     proc.OnInit(dlg);
     m_SettleFrames = kSettleFrames;
     const Uint32 timerMs = static_cast<Uint32>(std::max(0, proc.TimerMs()));

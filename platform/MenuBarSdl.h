@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/ImGuiSdl.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -53,6 +54,7 @@ public:
     int RunDialog(DialogTemplate& dlg, DialogProc& proc);
 
 private:
+    void AnswerDialogKey(int scancode);
     void DrawMenuBar(bool fullScreen);
     void DrawDialog();
     void DrawControl(DialogControl& c, float sx, float sy);
@@ -63,6 +65,9 @@ private:
     SDL_Renderer* m_Renderer;
     Host m_Host;
     ImGuiContext* m_Context = nullptr;
+    SdlImGuiDrawer m_Drawer;
+    // Numbers the layouts, so the drawer knows a new one.
+    unsigned m_Layouts = 0;
     // Frames laid out after an input event: ImGui spreads a click's press
     // and release over two frames and shows a hover one frame late.
     static constexpr int kSettleFrames = 4;
@@ -74,8 +79,15 @@ private:
     bool m_MouseInStrip = false;
     DialogTemplate* m_Dialog = nullptr;
     bool m_DialogCloseBox = false;
+    // Escape asked the list dropped down in the dialog to close.
+    bool m_CloseDroppedList = false;
+    // The key that answered a dialog while it is held on (0: none): its
+    // repeats and its release are the dialog's too, so an Escape that closed
+    // a box does not go on to end the program.
+    int m_DialogKey = 0;
     std::vector<int> m_DialogCommands;
     SDL_Texture* m_Preview = nullptr;
+    std::vector<uint32_t> m_PreviewPixels;
     std::string m_PreviewKey;
 };
 

@@ -1,9 +1,16 @@
-// The real player's menu bar under Xvfb: a strip above the picture whose
-// first menu drops down on a click and whose quit item asks the quit question.
+// The real player's menu bar and dialogs under Xvfb: a strip above the
+// picture whose first menu drops down on a click and whose quit item asks the
+// quit question; menus and dialogs that look the same through SDL's software
+// renderer as through GL; message boxes that answer the keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "X11Harness.h"
@@ -12,32 +19,125 @@
 
 namespace {
 
-// The brightness (the lowest of R, G, B) of a window pixel, -1 when no shot.
-int Brightness(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, int px, int py) {
-    if (!x11test::Screenshot(x, w, png)) return -1;
-    std::ifstream in(png, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    DecodedImage image;
-    if (DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image) != 0) return -1;
-    if (px >= image.width || py >= image.height) return -1;
-    const uint32_t p = image.pixels[static_cast<size_t>(py) * image.width + px];
-    return std::min({(p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu});
+bool HaveX() { return x11test::HaveTools({"Xvfb", "xdotool", "xwininfo", "import"}); }
+
+// A game "MenuGame" of a black picture of this size with this start script;
+// by default it only waits (the built-in one starts the mini game).
+void WriteGame(const x11test::TempDir& dir, int width, int height, const std::string& script = "@CWT 100000\r\n") {
+    x11test::WriteFile(dir.Path() / "game" / "Game.VLD",
+                       "$GCP = \"MenuGame\"\r\n#GWS = " + std::to_string(width) + ", " + std::to_string(height) +
+                           "\r\n$GSS = \"game\\start.zsn\"\r\n");
+    x11test::WriteFile(dir.Path() / "game" / "start.zsn", script);
 }
 
-TEST(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
-    if (!x11test::HaveTools({"Xvfb", "xdotool", "xwininfo", "import"}))
-        GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
-    x11test::TempDir dir("menu-bar");
-    // The start script only waits (the built-in one starts the mini game).
-    x11test::WriteFile(dir.Path() / "game" / "Game.VLD",
-                       "$GCP = \"MenuGame\"\r\n#GWS = 320, 240\r\n$GSS = \"game\\wait.zsn\"\r\n");
-    x11test::WriteFile(dir.Path() / "game" / "wait.zsn", "@CWT 100000\r\n");
+// A waiting game of 640 x 480 with the demo's menu bar.
+void WriteGameWithDemoMenu(const x11test::TempDir& dir) {
+    WriteGame(dir, 640, 480);
+    std::ifstream menu(std::filesystem::path(VLD_SOURCE_DIR) / "demo" / "Game.ZMN", std::ios::binary);
+    x11test::WriteFile(dir.Path() / "game" / "Game.ZMN", std::string((std::istreambuf_iterator<char>(menu)), {}));
+}
+
+// Starts the game in cwd and gives its window ("" when none appeared).
+std::string StartGame(x11test::Player& player, const x11test::TempDir& dir, const x11test::XServer& x,
+                      const std::filesystem::path& cwd, const std::map<std::string, std::string>& env = {}) {
+    std::map<std::string, std::string> all = env;
+    all["XDG_RUNTIME_DIR"] = dir.Path().string();
+    if (!player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, cwd, x, all)) return "";
+    return x11test::WaitForWindowNamed(x, "MenuGame");
+}
+
+// The window's picture; false when none could be taken.
+bool Shot(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, DecodedImage& image) {
+    if (!x11test::Screenshot(x, w, png)) return false;
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image) == 0;
+}
+
+// The brightness (the lowest of R, G, B) of a pixel, -1 when outside.
+int Brightness(const DecodedImage& image, int px, int py) {
+    if (px >= image.width || py >= image.height) return -1;
+    const uint32_t p = image.pixels[static_cast<size_t>(py) * image.width + px];
+    return static_cast<int>(std::min({(p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu}));
+}
+
+// The brightness of a window pixel, -1 when no shot.
+int Brightness(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, int px, int py) {
+    DecodedImage image;
+    return Shot(x, w, png, image) ? Brightness(image, px, py) : -1;
+}
+
+// The titles of the demo's menu bar: "ﾌｧｲﾙ(F)" and "ｻｳﾝﾄﾞ(S)", whose menu of
+// volume dialog, CD-drive dialog and CD use (rows 18 pixels apart below the
+// strip) is blank at kSoundMenuBlankX.
+constexpr int kFileTitleX = 20, kSoundTitleX = 195, kSoundMenuBlankX = 330;
+
+// Clicks a title of the menu bar until its menu drops down: the pixel
+// (px, py) turns light over the black picture. The loop only guards against
+// a hang (a click may come before the window takes any).
+bool OpenMenu(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png, int titleX, int px,
+              int py) {
+    for (int tries = 0; tries < 20; ++tries) {
+        x11test::Click(x, w, titleX, vld::kMenuStripHeight / 2);
+        for (int look = 0; look < 10; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (Brightness(x, w, png, px, py) > 200) return true;
+        }
+    }
+    return false;
+}
+
+// The picture once the window has settled (two shots in a row alike) and
+// shows what `shows` looks for; false when it never did. The loop only
+// guards against a hang.
+bool SettledShot(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png,
+                 const std::function<bool(const DecodedImage&)>& shows, DecodedImage& image) {
+    DecodedImage last;
+    for (int tries = 0; tries < 50; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!Shot(x, w, png, image)) continue;
+        if (shows(image) && image.width == last.width && image.pixels == last.pixels) return true;
+        last = image;
+    }
+    return false;
+}
+
+// Looks for the pixel (px, py) brighter than 200, or darker than 50.
+std::function<bool(const DecodedImage&)> Bright(int px, int py) {
+    return [=](const DecodedImage& image) { return Brightness(image, px, py) > 200; };
+}
+std::function<bool(const DecodedImage&)> Dark(int px, int py) {
+    return [=](const DecodedImage& image) {
+        const int b = Brightness(image, px, py);
+        return b >= 0 && b < 50;
+    };
+}
+
+int PixelsApart(const DecodedImage& a, const DecodedImage& b) {
+    if (a.width != b.width || a.height != b.height) return a.width * a.height + b.width * b.height;
+    int apart = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) apart += (a.pixels[i] & 0xFFFFFFu) != (b.pixels[i] & 0xFFFFFFu);
+    return apart;
+}
+
+// A private X server and a folder for the game.
+class MenuBarEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
+        ASSERT_TRUE(x.Start());
+    }
+
+    x11test::TempDir dir{"menu-bar"};
     x11test::XServer x;
-    ASSERT_TRUE(x.Start());
+};
+
+}  // namespace
+
+TEST_F(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
+    WriteGame(dir, 320, 240);
     x11test::Player player;
-    ASSERT_TRUE(player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, dir.Path(), x,
-                             {{"XDG_RUNTIME_DIR", dir.Path().string()}}));
-    const std::string w = x11test::WaitForWindowNamed(x, "MenuGame");
+    const std::string w = StartGame(player, dir, x, dir.Path());
     ASSERT_FALSE(w.empty());
     x11test::WindowInfo info;
     ASSERT_TRUE(x11test::GetWindowInfo(x, w, info));
@@ -46,15 +146,8 @@ TEST(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
     // The picture is black; the drop-down below the first menu is light. The
     // loop only guards against a hang.
     const auto png = dir.Path() / "shot.png";
-    bool dropped = false;
-    for (int tries = 0; tries < 20 && !dropped; ++tries) {
-        x11test::Click(x, w, 20, vld::kMenuStripHeight / 2);
-        for (int look = 0; look < 10 && !dropped; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            dropped = Brightness(x, w, png, 40, vld::kMenuStripHeight + 12) > 200;
-        }
-    }
-    ASSERT_TRUE(dropped) << "the first menu did not drop down";
+    ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, 40, vld::kMenuStripHeight + 12))
+        << "the first menu did not drop down";
     EXPECT_GT(Brightness(x, w, png, 300, 5), 150);  // the strip itself
     EXPECT_LT(Brightness(x, w, png, 300, 200), 20);  // the picture
 
@@ -67,4 +160,99 @@ TEST(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
     EXPECT_EQ(code, 0);
 }
 
+namespace {
+
+struct MenuAndDialog {
+    DecodedImage menu, dialog;
+};
+
+// Through the given renderer ("" for the player's own choice): the demo's
+// File menu dropped down, then its volume dialog open.
+void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, const std::string& renderer,
+                        MenuAndDialog& shots) {
+    const auto cwd = dir.Path() / (renderer.empty() ? "default" : renderer);
+    std::filesystem::create_directories(cwd);
+    x11test::Player player;
+    const std::string w = StartGame(player, dir, x, cwd, {{"SDL_RENDER_DRIVER", renderer}});
+    ASSERT_FALSE(w.empty());
+    const int strip = vld::kMenuStripHeight;
+    const auto png = cwd / "shot.png";
+    ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, 40, strip + 12))
+        << "the File menu did not drop down (" << renderer << ")";
+    ASSERT_TRUE(SettledShot(x, w, png, Bright(40, strip + 12), shots.menu)) << renderer;
+    ASSERT_TRUE(OpenMenu(x, w, png, kSoundTitleX, kSoundMenuBlankX, strip + 20)) << renderer;
+    x11test::Click(x, w, 215, strip + 14);
+    // The dialog sits in the middle of the black picture.
+    ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 240), shots.dialog))
+        << "no volume dialog (" << renderer << ")";
+}
+
 }  // namespace
+
+TEST_F(MenuBarEndToEnd, TheMenuAndTheVolumeDialogLookTheSameThroughTheSoftwareRendererAsThroughGl) {
+    WriteGameWithDemoMenu(dir);
+    // Without a GPU driver the player draws through SDL's software renderer.
+    MenuAndDialog soft, gl;
+    ShootMenuAndDialog(x, dir, "", soft);
+    if (HasFatalFailure()) return;
+    ShootMenuAndDialog(x, dir, "opengl", gl);
+    if (HasFatalFailure()) return;
+    // A few pixels of slanted edges (a check mark, a drop-down's arrow) may
+    // fall otherwise; straight edges, text and blending may not.
+    EXPECT_LE(PixelsApart(soft.menu, gl.menu), 100);
+    EXPECT_LE(PixelsApart(soft.dialog, gl.dialog), 100);
+}
+
+TEST_F(MenuBarEndToEnd, EscapeClosesTheMiniGamesErrorBoxWithoutEndingTheGame) {
+    // The mini game on a folder without its pictures: a message box names the
+    // missing background; after it the script waits.
+    WriteGame(dir, 640, 480, "@CIP 100\r\n@CWT 100000\r\n");
+    x11test::Player player;
+    const std::string w = StartGame(player, dir, x, dir.Path());
+    ASSERT_FALSE(w.empty());
+    const auto png = dir.Path() / "shot.png";
+    const int middleY = vld::kMenuStripHeight + 240;
+    DecodedImage image;
+    ASSERT_TRUE(SettledShot(x, w, png, Bright(320, middleY), image)) << "no error box";
+    // Held long enough to repeat: the box closes, and the game, which ends
+    // on a held Escape, goes on.
+    x11test::HoldKey(x, w, "Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    x11test::ReleaseKey(x, "Escape");
+    ASSERT_TRUE(SettledShot(x, w, png, Dark(320, middleY), image)) << "Escape did not close the box";
+    EXPECT_FALSE(player.WaitExit(500, nullptr)) << "the Escape that closed the box ended the game";
+    // Escape held anew is the game's again.
+    int code = -1;
+    ASSERT_TRUE(x11test::EndWithEscape(x, player, w, &code)) << "holding Escape did not end the game";
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(MenuBarEndToEnd, TheCdDriveListDropsDownAndEscapeClosesItBeforeTheDialog) {
+    WriteGameWithDemoMenu(dir);
+    x11test::Player player;
+    const std::string w = StartGame(player, dir, x, dir.Path());
+    ASSERT_FALSE(w.empty());
+    const int strip = vld::kMenuStripHeight;
+    const auto png = dir.Path() / "shot.png";
+    DecodedImage image;
+    // The Sound menu's second item, the CD-drive dialog in the middle.
+    ASSERT_TRUE(OpenMenu(x, w, png, kSoundTitleX, kSoundMenuBlankX, strip + 20)) << "the Sound menu did not drop down";
+    x11test::Click(x, w, 215, strip + 32);
+    ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 240), image)) << "no CD-drive dialog";
+    // Its list of drives below the drop-down, the chosen one marked in blue
+    // on the dialog's grey.
+    const int listX = 250, listY = 256;
+    auto listShown = [&](const DecodedImage& shot) {
+        const int b = Brightness(shot, listX, listY);
+        return b > 150 && b < 220;
+    };
+    x11test::Click(x, w, 300, 234);
+    ASSERT_TRUE(SettledShot(x, w, png, listShown, image)) << "the list did not drop down";
+    x11test::TapKey(x, w, "Escape");
+    auto dialogWithoutList = [&](const DecodedImage& shot) {
+        return Brightness(shot, listX, listY) > 230 && Brightness(shot, 320, strip + 240) > 200;
+    };
+    ASSERT_TRUE(SettledShot(x, w, png, dialogWithoutList, image)) << "Escape did not close just the list";
+    x11test::TapKey(x, w, "Escape");
+    ASSERT_TRUE(SettledShot(x, w, png, Dark(320, strip + 240), image)) << "Escape did not close the dialog";
+}
