@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/ErrorLog.h"
 #include "platform/Headless.h"
@@ -240,6 +241,7 @@ struct StreamVoice : ResampledVoice {
 struct QueueVoice : Voice {
     std::deque<float> queue;
     bool finished = false;
+    int64_t starved = 0;  // frames of silence played while more was awaited
 
     bool Loaded() const override { return true; }
     void Rewind() override {}
@@ -253,6 +255,7 @@ struct QueueVoice : Voice {
         }
         if (finished) return i;
         std::fill(out + 2 * i, out + 2 * frames, 0.0f);  // starved: a moment of silence
+        starved += frames - i;
         return frames;
     }
 };
@@ -867,11 +870,18 @@ void CQueuedSound::Clear() {
     auto* q = static_cast<audio_detail::QueueVoice*>(m_Voice);
     q->queue.clear();
     q->finished = false;
+    q->starved = 0;
 }
 
 int64_t CQueuedSound::Queued() {
     VLD_AUDIO_LOCK;
     return static_cast<int64_t>(static_cast<audio_detail::QueueVoice*>(m_Voice)->queue.size() / 2);
+}
+
+int64_t CQueuedSound::TakeStarved() {
+    VLD_AUDIO_LOCK;
+    auto* q = static_cast<audio_detail::QueueVoice*>(m_Voice);
+    return std::exchange(q->starved, 0);
 }
 
 // --- CSoundFader ---
