@@ -18,6 +18,8 @@ namespace {
 constexpr int64_t kLateMs = 100;
 constexpr int kMaxSkips = 8;
 constexpr int64_t kNsPerMs = 1000000;
+// The movie's sound may lag the clock by this much before it is caught up.
+constexpr int64_t kMaxSoundLagMs = 150;
 
 vld::Clock& MovieClock() {
     static vld::SteadyClock steady;
@@ -120,7 +122,6 @@ bool ZMovieFF::Close() {
 
 void ZMovieFF::StartClock(int64_t positionMs) {
     m_StartNs = MovieClock().NowNs() - positionMs * kNsPerMs;
-    m_SkipFrames = 0;
     FeedSound();
     if (m_Sound) m_Sound->Play();
     m_Running = true;
@@ -187,12 +188,15 @@ int ZMovieFF::GetVolume() const {
 
 void ZMovieFF::FeedSound() {
     if (!m_Sound) return;
-    // What the mixer played as silence while it waited for more (the main
-    // loop stood still) is passed over, so the sound stays with the clock.
-    m_SkipFrames += m_Sound->TakeStarved();
-    m_SkipFrames -= m_Decoder.SkipSound(m_SkipFrames);
-    const int64_t want = int64_t{kSoundAheadMs} * vld::kAudioRate / 1000 - m_Sound->Queued();
-    if (want > 0 && m_SkipFrames == 0) {
+    // Where the mixer is in the movie's sound, against the clock: it falls
+    // behind when it ran dry (the main loop stood still) or when its device
+    // plays slower than the clock. What it lags by is passed over, so the
+    // sound stays with the pictures and ends with the movie.
+    const int64_t queued = m_Sound->Queued();
+    const int64_t lagMs = GetPosition() - (m_Decoder.SoundMs() - queued * 1000 / vld::kAudioRate);
+    if (lagMs > kMaxSoundLagMs) m_Decoder.SkipSound(lagMs * vld::kAudioRate / 1000);
+    const int64_t want = int64_t{kSoundAheadMs} * vld::kAudioRate / 1000 - queued;
+    if (want > 0) {
         m_SoundFrames.resize(2 * static_cast<std::size_t>(want));
         const int got = m_Decoder.ReadSound(m_SoundFrames.data(), static_cast<int>(want));
         m_Sound->Queue(m_SoundFrames.data(), got);

@@ -127,7 +127,6 @@ private:
     const ZMovieFile* m_File = nullptr;  // owned by m_Decoder
     std::unique_ptr<vld::CQueuedSound> m_Sound;
     std::vector<float> m_SoundFrames;  // on their way from the decoder to the mixer
-    int64_t m_SkipFrames = 0;          // sound still to pass over to catch up with the clock
     CSurface32 m_Plane;  // the movie's picture at its own size
     ZMovieGeometry m_Place;
     VRect m_Result;

@@ -120,8 +120,7 @@ private:
 
 // A sound whose stereo frames at kAudioRate its owner hands over as it
 // decodes them (a movie's sound track). It plays what was queued, silence
-// while more is awaited (counted, so the owner can pass over as much of its
-// sound to stay in time), and ends once Finish was called and the queue ran
+// while more is awaited, and ends once Finish was called and the queue ran
 // dry. Play starts from what is queued; Clear drops it (after a seek).
 class CQueuedSound : public CSoundBase {
 public:
@@ -134,9 +133,6 @@ public:
     void Clear();
     // Frames queued and not yet played.
     int64_t Queued();
-    // Frames of silence played since the last call because the queue ran dry
-    // before Finish.
-    int64_t TakeStarved();
 };
 
 // Sets and fades the volume of one sound.

@@ -405,6 +405,40 @@ TEST_F(MovieScreen, AMovieWhoseStreamsGoApartPlaysBothInTimeWithLittleMemory) {
     }
 }
 
+// The main loop stands still for 3 s while a still picture's sound plays
+// (a modal dialog freezes the game's frames): the mixer runs dry and plays
+// silence, and once the updates come again the sound goes on at its place,
+// not where it stopped, so the movie still ends at its length.
+TEST_F(MovieScreen, AfterTheMainLoopStoodStillTheSoundGoesOnAtItsPlace) {
+    const MovieSpec spec{.frames = 1, .sound = true, .soundMs = 10000};
+    TempMovie movie(spec);
+    ASSERT_TRUE(movie.made);
+    CAudioMixer mixer;
+    for (int line = 0; line < CAudioMixer::kLines; ++line) mixer.SetVolume(line, 65535, 0), mixer.SetMute(line, false);
+    m_Player.Attach(&m_Display, nullptr);
+    ASSERT_TRUE(m_Player.Open(movie.path, 0));
+    vld::SetAudioCapture(true);
+    vld::TakeAudioCapture();
+    BeatListener heard;
+    const int64_t start = Clock().NowMs();
+    ASSERT_TRUE(m_Player.Play());
+    bool stoodStill = false;
+    while (m_Player.IsPlaying() && Clock().NowMs() - start < 15000) {
+        if (!stoodStill && Clock().NowMs() - start >= 3000) {
+            Clock().AdvanceMs(3000);
+            stoodStill = true;
+        }
+        m_Player.Update();
+        const std::vector<float> sound = vld::TakeAudioCapture();
+        heard.Hear(sound.data(), sound.size() / 2);
+    }
+    vld::SetAudioCapture(false);
+    EXPECT_FALSE(m_Player.IsPlaying());
+    EXPECT_NEAR(static_cast<double>(Clock().NowMs() - start), static_cast<double>(m_Player.GetLength()), 30);
+    EXPECT_EQ(heard.Mismatches(spec.soundMs, 0, 3000), "");
+    EXPECT_EQ(heard.Mismatches(spec.soundMs, 6500), "");
+}
+
 // A file with sound only: nothing is drawn, and the movie ends once its
 // sound has played out.
 TEST_F(MovieScreen, ASoundOnlyMovieEndsWithItsSound) {

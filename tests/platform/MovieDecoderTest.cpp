@@ -255,8 +255,7 @@ TEST(MovieDecoder, StreamsApartInTimeAreDecodedAsTheyAreDueWithLittleHeld) {
 }
 
 // The movie's sound in the mixer: what was queued plays as it is, a starved
-// queue plays silence (counted) and keeps the sound going, and Finish lets it
-// end.
+// queue plays silence and keeps the sound going, and Finish lets it end.
 TEST(MovieSound, PlaysTheQueueAndEndsOnlyOnceFinished) {
     soundtest::AudioClock clock;
     CAudioMixer mixer;
@@ -274,8 +273,6 @@ TEST(MovieSound, PlaysTheQueueAndEndsOnlyOnceFinished) {
     EXPECT_EQ(out[2 * 800], 0.0f);
     EXPECT_EQ(sound.Queued(), 0);
     EXPECT_TRUE(sound.IsPlay());  // waiting for more
-    EXPECT_EQ(sound.TakeStarved(), 441);
-    EXPECT_EQ(sound.TakeStarved(), 0);
 
     sound.Queue(frames.data(), 441);
     sound.Finish();
@@ -284,11 +281,47 @@ TEST(MovieSound, PlaysTheQueueAndEndsOnlyOnceFinished) {
     vld::SetAudioCapture(false);
     EXPECT_NEAR(out[2 * 100], 0.5f, 1e-4);
     EXPECT_FALSE(sound.IsPlay());
-    EXPECT_EQ(sound.TakeStarved(), 0);  // an end, not a wait
 
     sound.Queue(frames.data(), 441);
     sound.Clear();
     EXPECT_EQ(sound.Queued(), 0);
+}
+
+// Frames queued in pieces while the sound plays, more at times than were
+// queued before, come out whole and in their order.
+TEST(MovieSound, FramesComeOutInTheirOrderHoweverTheyAreQueued) {
+    soundtest::AudioClock clock;
+    CAudioMixer mixer;
+    for (int line = 0; line < CAudioMixer::kLines; ++line) mixer.SetVolume(line, 65535, 0), mixer.SetMute(line, false);
+    vld::CQueuedSound sound;
+    // Frame k is k / 100000 on the left and its negative on the right.
+    int next = 0;
+    auto queue = [&](int n) {
+        std::vector<float> frames;
+        for (int i = 0; i < n; ++i, ++next) frames.push_back(next / 100000.0f), frames.push_back(-next / 100000.0f);
+        sound.Queue(frames.data(), n);
+    };
+    queue(441);
+    ASSERT_TRUE(sound.Play());
+    vld::SetAudioCapture(true);
+    std::vector<float> heard;
+    for (int n : {100, 2000, 300, 5000, 50, 882}) {
+        clock.AdvanceMs(5);
+        const std::vector<float> out = vld::TakeAudioCapture();
+        heard.insert(heard.end(), out.begin(), out.end());
+        queue(n);
+    }
+    sound.Finish();
+    clock.AdvanceMs(500);
+    const std::vector<float> out = vld::TakeAudioCapture();
+    heard.insert(heard.end(), out.begin(), out.end());
+    vld::SetAudioCapture(false);
+    ASSERT_GE(heard.size(), 2u * next);
+    for (int k = 0; k < next; ++k) {
+        ASSERT_NEAR(heard[2 * k], k / 100000.0f, 1e-6) << k;
+        ASSERT_NEAR(heard[2 * k + 1], -k / 100000.0f, 1e-6) << k;
+    }
+    EXPECT_FALSE(sound.IsPlay());
 }
 
 }  // namespace

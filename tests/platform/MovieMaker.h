@@ -272,15 +272,17 @@ public:
         const std::size_t h = static_cast<std::size_t>(half);
         return h < m_Counts.size() && m_Counts[h] > 0 ? std::sqrt(m_Squares[h] / static_cast<double>(m_Counts[h])) : 0;
     }
-    // Each half heard whole is the beat's while the sound lasts (on in the
-    // first half, off in the second) and silent after it (the half in which
-    // it ends is passed over); the halves that are not, as text ("" when all
-    // are).
-    std::string Mismatches(int64_t soundMs) const {
+    // Each half heard whole (from fromMs to toMs) is the beat's while the
+    // sound lasts (on in the first half, off in the second) and silent after
+    // it (the half in which it ends is passed over); the halves that are not,
+    // as text ("" when all are).
+    std::string Mismatches(int64_t soundMs, int64_t fromMs = 0, int64_t toMs = INT32_MAX) const {
         const int64_t end = soundMs * moviemaker::kSoundRate / 1000;
+        const int64_t from = fromMs * moviemaker::kSoundRate / 1000, to = toMs * moviemaker::kSoundRate / 1000;
         std::string wrong;
         for (int h = 0; h < Halves(); ++h) {
             if (h * kHalf < end && (h + 1) * kHalf > end) continue;
+            if (h * kHalf < from || (h + 1) * kHalf > to) continue;
             const bool on = (h + 1) * kHalf <= end && h % 2 == 0;
             if (on ? Level(h) < 0.1 : Level(h) > 0.02) wrong += " " + std::to_string(h) + ":" + std::to_string(Level(h));
         }
