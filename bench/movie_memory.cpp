@@ -1,7 +1,10 @@
 // Memory and start-up time of playing a 60 MB movie (3000 pictures with
 // sound, its index at the end) through the resource reader, read as it plays,
-// beside reading it whole first and handing the decoder a copy. Peak memory is
-// the process's resident peak above what it held before the open (read it
+// beside reading it whole first and handing the decoder a copy; and of a
+// still 640 x 480 picture over ten minutes of sound, whose sound must be
+// decoded only as it plays. Each is taken as the player takes it: every
+// 20 ms the sound up to half a second ahead and the pictures due. Peak memory
+// is the process's resident peak above what it held before the open (read it
 // from a Release build: AddressSanitizer keeps released memory resident).
 #include <benchmark/benchmark.h>
 
@@ -24,6 +27,13 @@ const TempMovie& Movie() {
     return movie;
 }
 
+const MovieSpec kStillSpec{.width = 640, .height = 480, .frames = 1, .sound = true, .soundMs = 600000, .bFrames = 2};
+
+const TempMovie& StillMovie() {
+    static const TempMovie movie(kStillSpec);
+    return movie;
+}
+
 // A "VmHWM"/"VmRSS" line of /proc/self/status, in bytes.
 int64_t StatusBytes(const std::string& key) {
     std::ifstream in("/proc/self/status");
@@ -36,8 +46,26 @@ int64_t StatusBytes(const std::string& key) {
 // The resident peak starts again from the present size.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void Play(benchmark::State& state, bool whole) {
-    const TempMovie& movie = Movie();
+// Plays the open movie through on a clock of its own; the pictures shown.
+int PlayThrough(vld::MovieDecoder& d, int64_t& firstPictureUs, std::chrono::steady_clock::time_point start) {
+    constexpr int kStepMs = 20;
+    CSurface32 picture;
+    std::vector<float> sound(2 * 4410);
+    int pictures = 0;
+    for (int64_t now = 0; !d.AtEnd() && now <= d.DurationMs() + 1000; now += kStepMs) {
+        while (d.SoundMs() < now + ZMovieFF::kSoundAheadMs && d.ReadSound(sound.data(), 4410) > 0) {
+        }
+        for (int64_t ms = 0; d.PeekPicture(now + kStepMs, ms) && ms <= now;) {
+            d.TakePicture(&picture);
+            if (pictures++ == 0)
+                firstPictureUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    return pictures;
+}
+
+void Play(benchmark::State& state, const TempMovie& movie, const MovieSpec& spec, bool whole) {
     if (!movie.made) {
         state.SkipWithError("the movie could not be made");
         return;
@@ -58,20 +86,9 @@ void Play(benchmark::State& state, bool whole) {
             file->Open(movie.path);
             d.Open(std::move(file));
         }
-        CSurface32 picture;
-        int64_t ms = 0;
-        std::vector<float> sound;
-        int pictures = 0;
-        while (d.NextPicture(picture, ms)) {
-            if (pictures++ == 0)
-                firstPictureUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                     std::chrono::steady_clock::now() - start).count();
-            d.ReadSoundAhead(ms + ZMovieFF::kSoundLeadMs);
-            sound.clear();
-            d.TakeSound(sound);
-        }
+        const int pictures = PlayThrough(d, firstPictureUs, start);
         peak = StatusBytes("VmHWM:") - before;
-        if (pictures != LongMovieSpec().frames) state.SkipWithError("the movie did not play whole");
+        if (pictures != spec.frames || !d.AtEnd()) state.SkipWithError("the movie did not play whole");
     }
     state.counters["movie_MB"] = static_cast<double>(movie.size) / (1 << 20);
     state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
@@ -79,11 +96,13 @@ void Play(benchmark::State& state, bool whole) {
     state.counters["first_picture_ms"] = static_cast<double>(firstPictureUs) / 1000;
 }
 
-void BM_MovieStreamed(benchmark::State& state) { Play(state, false); }
-void BM_MovieReadWhole(benchmark::State& state) { Play(state, true); }
+void BM_MovieStreamed(benchmark::State& state) { Play(state, Movie(), LongMovieSpec(), false); }
+void BM_MovieReadWhole(benchmark::State& state) { Play(state, Movie(), LongMovieSpec(), true); }
+void BM_StillPictureOverLongSound(benchmark::State& state) { Play(state, StillMovie(), kStillSpec, false); }
 
 BENCHMARK(BM_MovieStreamed)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovieReadWhole)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StillPictureOverLongSound)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,11 +14,12 @@
 
 namespace {
 
-// How long a sound-only movie's update waits: one frame at 60 per second.
-constexpr int64_t kSoundOnlyStepNs = 16666667;
 // A picture this late is skipped (up to kMaxSkips in one update) to catch up.
 constexpr int64_t kLateMs = 100;
 constexpr int kMaxSkips = 8;
+constexpr int64_t kNsPerMs = 1000000;
+// The movie's sound may lag the clock by this much before it is caught up.
+constexpr int64_t kMaxSoundLagMs = 150;
 
 vld::Clock& MovieClock() {
     static vld::SteadyClock steady;
@@ -119,11 +120,9 @@ bool ZMovieFF::Close() {
     return true;
 }
 
-int64_t ZMovieFF::NowMs() const { return MovieClock().NowNs() / 1000000; }
-
 void ZMovieFF::StartClock(int64_t positionMs) {
-    m_StartNs = MovieClock().NowNs() - positionMs * 1000000;
-    FeedSound(positionMs + kSoundLeadMs);
+    m_StartNs = MovieClock().NowNs() - positionMs * kNsPerMs;
+    FeedSound();
     if (m_Sound) m_Sound->Play();
     m_Running = true;
 }
@@ -187,41 +186,60 @@ int ZMovieFF::GetVolume() const {
     return (m_Sound->GetVolume() + 10000) / 10;
 }
 
-void ZMovieFF::FeedSound(int64_t untilMs) {
-    const bool more = m_Decoder.ReadSoundAhead(untilMs);
+void ZMovieFF::FeedSound() {
     if (!m_Sound) return;
-    std::vector<float> frames;
-    m_Decoder.TakeSound(frames);
-    m_Sound->Queue(frames.data(), static_cast<int>(frames.size() / 2));
-    if (!more) m_Sound->Finish();
+    // Where the mixer is in the movie's sound, against the clock: it falls
+    // behind when it ran dry (the main loop stood still) or when its device
+    // plays slower than the clock. What it lags by is passed over, so the
+    // sound stays with the pictures and ends with the movie.
+    const int64_t queued = m_Sound->Queued();
+    const int64_t lagMs = GetPosition() - (m_Decoder.SoundMs() - queued * 1000 / vld::kAudioRate);
+    if (lagMs > kMaxSoundLagMs) m_Decoder.SkipSound(lagMs * vld::kAudioRate / 1000);
+    const int64_t want = int64_t{kSoundAheadMs} * vld::kAudioRate / 1000 - queued;
+    if (want > 0) {
+        m_SoundFrames.resize(2 * static_cast<std::size_t>(want));
+        const int got = m_Decoder.ReadSound(m_SoundFrames.data(), static_cast<int>(want));
+        m_Sound->Queue(m_SoundFrames.data(), got);
+    }
+    if (m_Decoder.SoundEnded()) m_Sound->Finish();
+}
+
+int64_t ZMovieFF::EndNs() {
+    if (!m_Decoder.PicturesEnded() || !m_Decoder.SoundEnded()) return -1;
+    int64_t end = m_StartNs + m_Decoder.PicturesEndMs() * kNsPerMs;
+    if (m_Sound) {
+        const int64_t queued = m_Sound->Queued();
+        end = std::max(end, MovieClock().NowNs() + (queued * 1000000000 + vld::kAudioRate - 1) / vld::kAudioRate);
+    }
+    return end;
 }
 
 void ZMovieFF::Update() {
     if (!m_Display || !m_Running) return;
     vld::Clock& clock = MovieClock();
-    if (!m_Ready) {
-        // Sound only: it ends when the file is read and its sound played out.
-        FeedSound(GetPosition() + kSoundLeadMs);
-        if (!m_Sound || (m_Decoder.AtEnd() && !m_Sound->IsPlay())) {
-            Stop();
-            return;
-        }
-        clock.SleepUntilNs(clock.NowNs() + kSoundOnlyStepNs);
+    FeedSound();
+    const int64_t waitEndMs = GetPosition() + kMaxWaitMs;
+    int64_t due = 0;
+    if (m_Decoder.PeekPicture(waitEndMs, due) && due <= waitEndMs) {
+        clock.SleepUntilNs(std::max(clock.NowNs(), m_StartNs + due * kNsPerMs));
+        CSurface32* plane = m_Ready ? &m_Plane : nullptr;  // without a plane the pictures still pass
+        m_Decoder.TakePicture(plane);
+        for (int i = 0; i < kMaxSkips && m_Decoder.PeekPicture(GetPosition(), due) && due + kLateMs < GetPosition(); ++i)
+            m_Decoder.TakePicture(plane);
+        if (m_Ready) Draw();
         return;
     }
-    int64_t pictureMs = 0;
-    bool got = m_Decoder.NextPicture(m_Plane, pictureMs);
-    for (int i = 0; got && i < kMaxSkips && pictureMs + kLateMs < GetPosition(); ++i)
-        got = m_Decoder.NextPicture(m_Plane, pictureMs);
-    if (!got) {
-        // The end of the pictures ends the movie.
-        Stop();
+    // No picture in this wait: the last one stays while the sound plays on,
+    // until both streams have ended.
+    const int64_t waitEndNs = clock.NowNs() + int64_t{kMaxWaitMs} * kNsPerMs;
+    const int64_t endNs = EndNs();
+    if (endNs < 0 || endNs > waitEndNs) {
+        clock.SleepUntilNs(waitEndNs);
         return;
     }
-    FeedSound(pictureMs + kSoundLeadMs);
-    const int64_t due = m_StartNs + pictureMs * 1000000;
-    if (clock.NowNs() < due) clock.SleepUntilNs(due);
-    Draw();
+    clock.SleepUntilNs(std::max(clock.NowNs(), endNs));
+    // A sound device may play a little slower than the clock: its rest waits for the next update.
+    if (EndNs() <= clock.NowNs()) Stop();
 }
 
 void ZMovieFF::Draw() {

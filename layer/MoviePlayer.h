@@ -2,10 +2,14 @@
 // that forwards every operation to the player doing the work. That player,
 // ZMovieFF, decodes the movie on the main thread (platform/MovieDecoder.h),
 // reading the file through the resource reader as the demuxer asks for it:
-// each Update waits until the next picture is due on the backend's clock,
-// copies it into the screen plane at the movie's place and queues the sound
-// decoded on the way into the mixer. The wait paces the main loop while a
-// movie plays (the loop does not wait out its frames then).
+// each Update keeps the mixer's queue of the movie's sound a little ahead of
+// the sound playing, then waits until the next picture is due on the
+// backend's clock and copies it into the screen plane at the movie's place.
+// When no picture is due for a while (a still picture over narration), the
+// update waits a short step with the last picture kept and the sound going
+// on. The movie ends when its longer stream has ended: the last picture's
+// time is over and the sound has played out. The waits pace the main loop
+// while a movie plays (the loop does not wait out its frames then).
 //
 // Times are milliseconds. Volumes are 0..1000 (1000 full, 0 silent), mapped
 // onto -10000..0 hundredths of a decibel.
@@ -13,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ResourceFile.h"
 #include "platform/MovieDecoder.h"
@@ -76,8 +81,11 @@ public:
 // The movie player over the FFmpeg decoder, drawing into the screen plane.
 class ZMovieFF : public ZMovieBase {
 public:
-    // Sound is queued this far ahead of the picture on the screen.
-    static constexpr int kSoundLeadMs = 300;
+    // The mixer's queue of the movie's sound is kept this full, so it never
+    // runs dry while an update waits.
+    static constexpr int kSoundAheadMs = 500;
+    // An update waits at most this long.
+    static constexpr int kMaxWaitMs = 200;
 
     ZMovieFF();
     ~ZMovieFF() override;
@@ -107,8 +115,10 @@ public:
 private:
     bool HasStream() const { return m_Decoder.IsOpen(); }
     void StartClock(int64_t positionMs);
-    int64_t NowMs() const;
-    void FeedSound(int64_t untilMs);
+    void FeedSound();
+    // The clock time at which the movie ends, once both streams have given
+    // all they have; -1 before.
+    int64_t EndNs();
     void Draw();
 
     CDIBDraw* m_Display = nullptr;
@@ -116,6 +126,7 @@ private:
     vld::MovieDecoder m_Decoder;
     const ZMovieFile* m_File = nullptr;  // owned by m_Decoder
     std::unique_ptr<vld::CQueuedSound> m_Sound;
+    std::vector<float> m_SoundFrames;  // on their way from the decoder to the mixer
     CSurface32 m_Plane;  // the movie's picture at its own size
     ZMovieGeometry m_Place;
     VRect m_Result;

@@ -236,20 +236,44 @@ struct StreamVoice : ResampledVoice {
     }
 };
 
-// Frames handed over by the owner, already stereo at the output rate.
+// Frames handed over by the owner, already stereo at the output rate, in a
+// ring that grows to what its owner keeps queued and is then reused: the
+// device's thread that plays them neither allocates nor frees.
 struct QueueVoice : Voice {
-    std::deque<float> queue;
+    std::vector<float> ring;  // two floats a frame
+    std::size_t head = 0;     // the first queued frame
+    std::size_t count = 0;    // frames queued
     bool finished = false;
+
+    std::size_t Capacity() const { return ring.size() / 2; }
+    void Push(const float* stereo, std::size_t frames) {
+        if (count + frames > Capacity()) {
+            std::vector<float> grown(2 * std::max(count + frames, 2 * Capacity()));
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t from = 2 * ((head + i) % Capacity());
+                grown[2 * i] = ring[from];
+                grown[2 * i + 1] = ring[from + 1];
+            }
+            ring.swap(grown);
+            head = 0;
+        }
+        for (std::size_t i = 0; i < frames; ++i) {
+            const std::size_t to = 2 * ((head + count + i) % Capacity());
+            ring[to] = stereo[2 * i];
+            ring[to + 1] = stereo[2 * i + 1];
+        }
+        count += frames;
+    }
+    void Clear() { head = count = 0; }
 
     bool Loaded() const override { return true; }
     void Rewind() override {}
     int Render(float* out, int frames) override {
         int i = 0;
-        for (; i < frames && queue.size() >= 2; ++i) {
-            out[2 * i] = queue.front();
-            queue.pop_front();
-            out[2 * i + 1] = queue.front();
-            queue.pop_front();
+        for (; i < frames && count > 0; ++i, --count) {
+            out[2 * i] = ring[2 * head];
+            out[2 * i + 1] = ring[2 * head + 1];
+            head = (head + 1) % Capacity();
         }
         if (finished) return i;
         std::fill(out + 2 * i, out + 2 * frames, 0.0f);  // starved: a moment of silence
@@ -853,7 +877,7 @@ void CQueuedSound::Queue(const float* stereo, int frames) {
     if (frames <= 0) return;
     VLD_AUDIO_LOCK;
     auto* q = static_cast<audio_detail::QueueVoice*>(m_Voice);
-    q->queue.insert(q->queue.end(), stereo, stereo + 2 * static_cast<std::size_t>(frames));
+    q->Push(stereo, static_cast<std::size_t>(frames));
     q->finished = false;
 }
 
@@ -865,13 +889,13 @@ void CQueuedSound::Finish() {
 void CQueuedSound::Clear() {
     VLD_AUDIO_LOCK;
     auto* q = static_cast<audio_detail::QueueVoice*>(m_Voice);
-    q->queue.clear();
+    q->Clear();
     q->finished = false;
 }
 
 int64_t CQueuedSound::Queued() {
     VLD_AUDIO_LOCK;
-    return static_cast<int64_t>(static_cast<audio_detail::QueueVoice*>(m_Voice)->queue.size() / 2);
+    return static_cast<int64_t>(static_cast<audio_detail::QueueVoice*>(m_Voice)->count);
 }
 
 // --- CSoundFader ---

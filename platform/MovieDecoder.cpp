@@ -23,13 +23,36 @@ namespace vld {
 namespace {
 
 constexpr int kIoBuffer = 32 * 1024;
-// Packets of pictures held back while reading ahead for sound, by count and
-// by bytes: a file whose sound lies far from its pictures must not pull a
-// large part of itself into memory.
-constexpr std::size_t kMaxHeldPackets = 512;
+// The demuxer is read no further than this far past the time a stream asks
+// for: files interleave their streams at least this closely by time (the MP4
+// and AVI readers even put packets in time order themselves), so a stream
+// that has no packet by then has none before that time.
+constexpr int64_t kInterleaveMs = 2000;
+// And never past this many waiting packets or bytes, whatever their times
+// say: a file whose streams lie far apart in it, or that carries no times,
+// must not pull a large part of itself into memory.
+constexpr std::size_t kMaxHeldPackets = 1024;
 constexpr std::size_t kMaxHeldBytes = 8u << 20;
+// What a waiting packet costs beyond its data (small sound packets are
+// mostly this).
+constexpr std::size_t kPacketCost = sizeof(AVPacket) + AV_INPUT_BUFFER_PADDING_SIZE + 64;
+// A packet whose time lies this far past the packets before it is taken for
+// damaged and leaves the reading's time alone, unless the packets after it
+// go on from there.
+constexpr int64_t kMaxJumpMs = 10000;
+constexpr int kJumpsBelieved = 16;
+// Sound further than this from where its time puts it is moved there (a gap
+// becomes silence, an overlap is dropped); closer, it plays on as it comes.
+constexpr int64_t kSoundSlipFrames = kAudioRate / 20;
 // Room past the end of what the resampler is asked for.
 constexpr std::size_t kSoundPad = 64;
+constexpr int64_t kUnknown = INT64_MIN;
+
+int64_t SaturatedAdd(int64_t a, int64_t b) {
+    int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
 
 class MemorySource : public MovieSource {
 public:
@@ -48,7 +71,7 @@ private:
 
 // The source as the demuxer's file: a read position over ReadAt.
 struct SourceFile {
-    std::unique_ptr<MovieSource> source;
+    MovieSource* source = nullptr;
     int64_t size = 0;
     int64_t pos = 0;
 
@@ -79,6 +102,35 @@ struct SourceFile {
     }
 };
 
+// One reader of the file: a demuxer over its own read position in the source.
+struct Demuxer {
+    SourceFile file;
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+
+    ~Demuxer() {
+        avformat_close_input(&format);
+        if (io) av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    // Reads the container's header: 0, or FFmpeg's error code.
+    int Open(MovieSource* source, int64_t size) {
+        file.source = source;
+        file.size = size;
+        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
+        if (!buffer) return AVERROR(ENOMEM);
+        io = avio_alloc_context(buffer, kIoBuffer, 0, &file, &SourceFile::Read, nullptr, &SourceFile::Seek);
+        if (!io) {
+            av_free(buffer);
+            return AVERROR(ENOMEM);
+        }
+        format = avformat_alloc_context();
+        if (!format) return AVERROR(ENOMEM);
+        format->pb = io;
+        return avformat_open_input(&format, nullptr, nullptr, nullptr);
+    }
+};
+
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -104,6 +156,68 @@ AVCodecContext* OpenCodec(const AVStream* stream) {
     return ctx;
 }
 
+// The picture size of a stream whose header leaves it out, found from its
+// first picture (the stream information reads only the file's first
+// seconds, which a movie whose pictures start late fills with sound alone).
+// The picture is decoded through a second reader of the file that passes
+// over every other stream, so the main reader holds nothing for it.
+bool FirstPictureSize(MovieSource* source, int64_t size, const AVStream* stream, int& w, int& h) {
+    constexpr int kMaxPackets = 16;
+    Demuxer probe;
+    if (probe.Open(source, size) < 0 || stream->index >= static_cast<int>(probe.format->nb_streams)) return false;
+    for (unsigned i = 0; i < probe.format->nb_streams; ++i)
+        if (static_cast<int>(i) != stream->index) probe.format->streams[i]->discard = AVDISCARD_ALL;
+    AVCodecContext* ctx = OpenCodec(stream);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool found = false;
+    for (int sent = 0; ctx && packet && frame && !found;) {
+        const int r = avcodec_receive_frame(ctx, frame);
+        if (r >= 0) {
+            found = frame->width > 0 && frame->height > 0;
+            w = frame->width, h = frame->height;
+            av_frame_unref(frame);
+            continue;
+        }
+        if (r != AVERROR(EAGAIN)) break;
+        if (sent < kMaxPackets && av_read_frame(probe.format, packet) >= 0) {
+            if (packet->stream_index == stream->index && avcodec_send_packet(ctx, packet) >= 0) ++sent;
+            av_packet_unref(packet);
+        } else {
+            avcodec_send_packet(ctx, nullptr);  // what the decoder holds back
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+    return found;
+}
+
+// The packets of one stream that wait to be decoded.
+struct PacketQueue {
+    std::deque<AVPacket*> packets;
+    std::size_t bytes = 0;
+
+    ~PacketQueue() { Clear(); }
+    bool Empty() const { return packets.empty(); }
+    static std::size_t Cost(const AVPacket* p) { return kPacketCost + static_cast<std::size_t>(std::max(0, p->size)); }
+    void Push(AVPacket* p) {
+        bytes += Cost(p);
+        packets.push_back(p);
+    }
+    AVPacket* Pop() {
+        AVPacket* p = packets.front();
+        packets.pop_front();
+        bytes -= Cost(p);
+        return p;
+    }
+    void Clear() {
+        for (AVPacket* p : packets) av_packet_free(&p);
+        packets.clear();
+        bytes = 0;
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<MovieSource> MemoryMovieSource(std::vector<uint8_t> bytes) {
@@ -111,9 +225,9 @@ std::unique_ptr<MovieSource> MemoryMovieSource(std::vector<uint8_t> bytes) {
 }
 
 struct MovieDecoder::Impl {
-    SourceFile file;
-    AVIOContext* io = nullptr;
-    AVFormatContext* format = nullptr;
+    std::unique_ptr<MovieSource> source;
+    Demuxer demuxer;
+    AVFormatContext* format = nullptr;  // the demuxer's
     int videoIndex = -1, audioIndex = -1;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
@@ -123,76 +237,272 @@ struct MovieDecoder::Impl {
     // The input the resampler was made for.
     AVChannelLayout swrLayout{};
     int swrRate = 0, swrFormat = -1;
-    AVFrame* frame = nullptr;
+    AVFrame* frame = nullptr;    // sound, as it comes out of its decoder
+    AVFrame* picture = nullptr;  // the peeked picture
     AVPacket* packet = nullptr;
-    std::deque<AVPacket*> held;  // picture packets read while looking for sound
-    std::size_t heldBytes = 0;
-    std::vector<float> sound;    // decoded, not yet taken
-    int64_t soundFrames = 0;     // decoded since the start, at kAudioRate
-    int64_t soundBaseMs = 0;
+    PacketQueue videoQueue, audioQueue;
     int width = 0, height = 0;
-    bool readEnd = false;    // the demuxer has nothing more
-    bool videoFlushed = false;
+    // Both streams' times count from here (microseconds of the file's clock).
+    int64_t zeroUs = 0;
+    // How far the reading has come, in milliseconds: the time of the last
+    // packet read (damaged times left out).
+    int64_t frontierMs = kUnknown;
+    int jumps = 0;  // packets in a row that lay too far past it
+    bool readEnd = false;  // the demuxer has nothing more
+
+    // Pictures.
+    bool peeked = false;
+    int64_t peekMs = 0, peekEndMs = 0;
+    int videoPending = 0;       // packets sent whose pictures have not come out
+    bool videoDraining = false;  // the decoder was asked for all it holds back
     bool videoEnded = false;
-    bool audioFlushed = false;
     int64_t lastPictureMs = -1;
+    int64_t picturesEndMs = 0;
     int64_t pictureStepMs = 40;
 
+    // Sound: what is decoded and not yet given, as silence first and then
+    // converted frames; the place (frames from zero at kAudioRate) of the
+    // next frame given.
+    std::vector<float> pcm;
+    std::size_t pcmAt = 0;
+    int64_t silence = 0;
+    int64_t soundPos = 0;
+    bool audioDraining = false;
+    bool audioDone = false;  // the decoder has given all it will
+
     ~Impl() {
-        for (AVPacket* p : held) av_packet_free(&p);
         av_packet_free(&packet);
         av_frame_free(&frame);
+        av_frame_free(&picture);
         sws_freeContext(scaler);
         av_freep(&scaled);
         swr_free(&resampler);
         av_channel_layout_uninit(&swrLayout);
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
-        avformat_close_input(&format);
-        if (io) av_freep(&io->buffer);
-        avio_context_free(&io);
     }
 
-    int64_t ToMs(int64_t ts, AVRational base, const AVStream* s) const {
-        if (ts == AV_NOPTS_VALUE) return -1;
-        if (s->start_time != AV_NOPTS_VALUE) ts -= s->start_time;
-        return av_rescale_q(ts, base, AVRational{1, 1000});
+    // A stream's time in units of `unit` from zero; kUnknown when not given.
+    int64_t Since(int64_t ts, const AVStream* s, AVRational unit) const {
+        if (ts == AV_NOPTS_VALUE) return kUnknown;
+        const int64_t t = av_rescale_q(ts, s->time_base, unit);
+        const int64_t zero = av_rescale_q(zeroUs, AV_TIME_BASE_Q, unit);
+        if (t == INT64_MIN) return kUnknown;
+        return SaturatedAdd(t, -zero);
+    }
+    int64_t SinceMs(int64_t ts, const AVStream* s) const { return Since(ts, s, AVRational{1, 1000}); }
+
+    std::size_t HeldPackets() const { return videoQueue.packets.size() + audioQueue.packets.size(); }
+    std::size_t HeldBytes() const { return videoQueue.bytes + audioQueue.bytes; }
+    bool Full() const { return HeldPackets() >= kMaxHeldPackets || HeldBytes() >= kMaxHeldBytes; }
+    // The packets read lie far enough past ms that a stream with none yet has none before ms.
+    bool ReadPast(int64_t ms) const {
+        return frontierMs != kUnknown && frontierMs > SaturatedAdd(ms, kInterleaveMs);
     }
 
-    // One demuxer packet: sound is decoded now, pictures wait in `held`.
+    // One demuxer packet into its stream's queue.
     void ReadPacket() {
         if (readEnd) return;
-        const int r = av_read_frame(format, packet);
-        if (r < 0) {
+        if (av_read_frame(format, packet) < 0) {
             readEnd = true;
-            FlushAudio();
             return;
         }
-        if (packet->stream_index == videoIndex && video) {
+        const int index = packet->stream_index;
+        PacketQueue* queue = index == videoIndex && video ? &videoQueue
+                             : index == audioIndex && audio ? &audioQueue
+                                                            : nullptr;
+        if (queue) {
+            const int64_t ms = SinceMs(packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts,
+                                       format->streams[index]);
+            if (ms != kUnknown) Advance(ms);
             if (AVPacket* copy = av_packet_alloc()) {
                 av_packet_move_ref(copy, packet);
-                heldBytes += static_cast<std::size_t>(std::max(0, copy->size));
-                held.push_back(copy);
+                queue->Push(copy);
             }
-        } else if (packet->stream_index == audioIndex && audio) {
-            // A damaged packet is dropped; the next one may decode again.
-            if (avcodec_send_packet(audio, packet) >= 0) DrainAudio();
         }
         av_packet_unref(packet);
     }
 
-    void FlushAudio() {
-        if (!audio || audioFlushed) return;
-        audioFlushed = true;
-        avcodec_send_packet(audio, nullptr);
-        DrainAudio();
-        if (resampler) ConvertSound(nullptr, 0);
+    void Advance(int64_t ms) {
+        if (frontierMs != kUnknown && ms > SaturatedAdd(frontierMs, kMaxJumpMs) && ++jumps < kJumpsBelieved) return;
+        frontierMs = ms;
+        jumps = 0;
+    }
+    // Whether a time read from a picture or sound frame fits the reading's.
+    bool Believable(int64_t ms) const { return frontierMs == kUnknown || ms <= SaturatedAdd(frontierMs, kMaxJumpMs); }
+
+    // Reads until `queue` has a packet, the file ends, the packets read lie
+    // past wantMs (the stream has nothing before it) or the queues are full.
+    void Fill(const PacketQueue& queue, int64_t wantMs) {
+        while (queue.Empty() && !readEnd && !Full() && !ReadPast(wantMs)) ReadPacket();
     }
 
-    void DrainAudio() {
-        while (avcodec_receive_frame(audio, frame) >= 0) {
-            if (PrepareResampler(frame)) ConvertSound(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-            av_frame_unref(frame);
+    // ---- pictures
+
+    void SendPicturePacket() {
+        if (videoDraining) {
+            // Drained at a gap: the decoder starts again.
+            avcodec_flush_buffers(video);
+            videoDraining = false;
+            videoPending = 0;
+        }
+        AVPacket* p = videoQueue.Pop();
+        if (avcodec_send_packet(video, p) >= 0) ++videoPending;  // a damaged packet is dropped
+        av_packet_free(&p);
+    }
+
+    void DrainPictures() {
+        avcodec_send_packet(video, nullptr);
+        videoDraining = true;
+    }
+
+    // The picture just received becomes the peeked one, unless it cannot be converted.
+    void Peek() {
+        videoPending = std::max(0, videoPending - 1);
+        if (picture->width <= 0 || picture->height <= 0 || picture->format < 0) {
+            av_frame_unref(picture);
+            return;
+        }
+        const AVStream* s = format->streams[videoIndex];
+        int64_t ms = SinceMs(picture->best_effort_timestamp, s);
+        if (ms < 0 || ms > INT32_MAX || !Believable(ms)) ms = lastPictureMs < 0 ? 0 : lastPictureMs + pictureStepMs;
+#if LIBAVUTIL_VERSION_MAJOR >= 58
+        const int64_t duration = picture->duration;
+#else
+        const int64_t duration = picture->pkt_duration;
+#endif
+        int64_t lasts = duration > 0 ? av_rescale_q(duration, s->time_base, AVRational{1, 1000}) : 0;
+        if (lasts <= 0 || lasts > 60000) lasts = pictureStepMs;
+        lastPictureMs = ms;
+        peekMs = ms;
+        peekEndMs = ms + lasts;
+        peeked = true;
+    }
+
+    bool PeekPicture(int64_t aheadMs) {
+        while (!peeked) {
+            const int r = avcodec_receive_frame(video, picture);
+            if (r >= 0) {
+                Peek();
+                continue;
+            }
+            // The end; or a decoder drained at a gap (new packets start it again).
+            if (r != AVERROR(EAGAIN) && (r != AVERROR_EOF || readEnd)) {
+                videoEnded = true;
+                return false;
+            }
+            if (!videoQueue.Empty()) {
+                SendPicturePacket();
+                continue;
+            }
+            if (readEnd) {
+                if (videoDraining) {
+                    videoEnded = true;
+                    return false;
+                }
+                DrainPictures();
+                continue;
+            }
+            Fill(videoQueue, aheadMs);
+            if (!videoQueue.Empty() || readEnd) continue;
+            // A gap in the pictures: the decoder gives up the pictures it holds
+            // back for reordering, which would otherwise wait for the gap's end.
+            if (ReadPast(aheadMs) && videoPending > 0 && !videoDraining) {
+                DrainPictures();
+                continue;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    // ---- sound
+
+    bool HasSound() const { return silence > 0 || pcmAt < pcm.size(); }
+
+    // Up to frames frames into out (null: passed over).
+    int64_t GiveSound(float* out, int64_t frames) {
+        int64_t given = 0;
+        while (given < frames) {
+            int64_t n = 0;
+            if (silence > 0) {
+                n = std::min(silence, frames - given);
+                if (out) std::fill(out + 2 * given, out + 2 * (given + n), 0.0f);
+                silence -= n;
+            } else if (pcmAt < pcm.size()) {
+                n = std::min(static_cast<int64_t>((pcm.size() - pcmAt) / 2), frames - given);
+                if (out) std::memcpy(out + 2 * given, pcm.data() + pcmAt, sizeof(float) * 2 * static_cast<std::size_t>(n));
+                pcmAt += 2 * static_cast<std::size_t>(n);
+            } else if (!DecodeSound()) {
+                break;
+            }
+            given += n;
+            soundPos += n;
+        }
+        return given;
+    }
+
+    // More sound, with nothing left to give: false when none can be had now.
+    bool DecodeSound() {
+        pcm.clear();
+        pcmAt = 0;
+        if (!audio || audioDone) return false;
+        for (;;) {
+            const int r = avcodec_receive_frame(audio, frame);
+            if (r >= 0) {
+                PlaceSound(frame);
+                av_frame_unref(frame);
+                if (HasSound()) return true;
+                continue;
+            }
+            // A damaged packet's error passes; the next packet may decode again.
+            if (r == AVERROR_EOF || (readEnd && audioDraining && audioQueue.Empty())) {
+                // The end: what the resampler holds, then nothing.
+                audioDone = true;
+                if (resampler) ConvertSound(nullptr, 0);
+                return HasSound();
+            }
+            if (!audioQueue.Empty()) {
+                AVPacket* p = audioQueue.Pop();
+                avcodec_send_packet(audio, p);  // a damaged packet is dropped; the next one may decode again
+                av_packet_free(&p);
+                continue;
+            }
+            if (readEnd) {
+                avcodec_send_packet(audio, nullptr);
+                audioDraining = true;
+                continue;
+            }
+            const int64_t wantMs = av_rescale(soundPos, 1000, kAudioRate);
+            Fill(audioQueue, wantMs);
+            if (!audioQueue.Empty() || readEnd) continue;
+            // No sound in the file up to a little before the packets read: a
+            // gap, given as silence up to there.
+            if (ReadPast(wantMs)) {
+                silence = av_rescale(frontierMs - kInterleaveMs, kAudioRate, 1000) - soundPos;
+                if (silence > 0) return true;
+                silence = 0;
+            }
+            return false;
+        }
+    }
+
+    // A decoded sound frame, with nothing else left to give, at the place its
+    // time gives: after silence when it lies beyond the sound given, its
+    // start dropped when it lies before.
+    void PlaceSound(const AVFrame* f) {
+        pcm.clear();
+        pcmAt = 0;
+        if (!PrepareResampler(f)) return;
+        ConvertSound(const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        const AVStream* s = format->streams[audioIndex];
+        const int64_t at = Since(f->best_effort_timestamp, s, AVRational{1, kAudioRate});
+        if (at == kUnknown || !Believable(SinceMs(f->best_effort_timestamp, s))) return;
+        if (at > soundPos + kSoundSlipFrames) {
+            silence = at - soundPos;
+        } else if (at < soundPos - kSoundSlipFrames) {
+            const int64_t frames = static_cast<int64_t>(pcm.size() / 2);
+            pcmAt = 2 * static_cast<std::size_t>(at < soundPos - frames ? frames : soundPos - at);
         }
     }
 
@@ -227,12 +537,11 @@ struct MovieDecoder::Impl {
     void ConvertSound(const uint8_t** in, int samples) {
         const int room = swr_get_out_samples(resampler, samples);
         if (room <= 0) return;
-        const std::size_t at = sound.size();
-        sound.resize(at + 2 * static_cast<std::size_t>(room) + kSoundPad);
-        uint8_t* out = reinterpret_cast<uint8_t*>(sound.data() + at);
+        const std::size_t at = pcm.size();
+        pcm.resize(at + 2 * static_cast<std::size_t>(room) + kSoundPad);
+        uint8_t* out = reinterpret_cast<uint8_t*>(pcm.data() + at);
         const int got = swr_convert(resampler, &out, room, in, samples);
-        sound.resize(at + 2 * static_cast<std::size_t>(std::max(0, got)));
-        if (got > 0) soundFrames += got;
+        pcm.resize(at + 2 * static_cast<std::size_t>(std::max(0, got)));
     }
 
     bool Convert(const AVFrame* f, CSurface32& picture) {
@@ -280,20 +589,11 @@ bool MovieDecoder::Open(std::unique_ptr<MovieSource> source, std::string* error)
     if (size == 0) return fail("empty file");
     if (size > static_cast<uint64_t>(INT64_MAX)) return fail("a size that cannot be right");
     m = std::make_unique<Impl>();
-    m->file.source = std::move(source);
-    m->file.size = static_cast<int64_t>(size);
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
-    if (!buffer) return fail("no memory");
-    m->io = avio_alloc_context(buffer, kIoBuffer, 0, &m->file, &SourceFile::Read, nullptr, &SourceFile::Seek);
-    if (!m->io) {
-        av_free(buffer);
-        return fail("no memory");
-    }
-    m->format = avformat_alloc_context();
-    if (!m->format) return fail("no memory");
-    m->format->pb = m->io;
-    int r = avformat_open_input(&m->format, nullptr, nullptr, nullptr);
+    m->source = std::move(source);
+    int r = m->demuxer.Open(m->source.get(), static_cast<int64_t>(size));
+    if (r == AVERROR(ENOMEM)) return fail("no memory");
     if (r < 0) return fail("not a movie format (" + AvError(r) + ")");
+    m->format = m->demuxer.format;
     r = avformat_find_stream_info(m->format, nullptr);
     if (r < 0) return fail("no stream information (" + AvError(r) + ")");
 
@@ -301,7 +601,8 @@ bool MovieDecoder::Open(std::unique_ptr<MovieSource> source, std::string* error)
     m->audioIndex = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (m->videoIndex >= 0) {
         const AVStream* s = m->format->streams[m->videoIndex];
-        const int w = s->codecpar->width, h = s->codecpar->height;
+        int w = s->codecpar->width, h = s->codecpar->height;
+        if (w <= 0 || h <= 0) FirstPictureSize(m->source.get(), static_cast<int64_t>(size), s, w, h);
         if (w > 0 && h > 0 && w <= CSurface32::kMaxSide && h <= CSurface32::kMaxSide &&
             static_cast<int64_t>(w) * h <= kMaxPixels)
             m->video = OpenCodec(s);
@@ -320,9 +621,20 @@ bool MovieDecoder::Open(std::unique_ptr<MovieSource> source, std::string* error)
         if (!m->audio) m->audioIndex = -1;
     }
     if (!m->video && !m->audio) return fail("no picture or sound stream that can be decoded");
+    // Both streams count from the earlier start, so a stream that starts late
+    // (pictures after a spoken opening) keeps its place; a start before 0
+    // (sound's encoder delay) counts as 0.
+    int64_t zero = INT64_MAX;
+    for (int index : {m->videoIndex, m->audioIndex}) {
+        const AVStream* s = index >= 0 ? m->format->streams[index] : nullptr;
+        if (s && s->start_time != AV_NOPTS_VALUE)
+            zero = std::min(zero, av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q));
+    }
+    m->zeroUs = zero == INT64_MAX ? 0 : std::max<int64_t>(0, zero);
     m->frame = av_frame_alloc();
+    m->picture = av_frame_alloc();
     m->packet = av_packet_alloc();
-    if (!m->frame || !m->packet) return fail("no memory");
+    if (!m->frame || !m->picture || !m->packet) return fail("no memory");
     return true;
 }
 
@@ -339,85 +651,74 @@ int64_t MovieDecoder::DurationMs() const {
     return m->format->duration / 1000;
 }
 
+bool MovieDecoder::PeekPicture(int64_t aheadMs, int64_t& timeMs) {
+    if (!m || !m->video || m->videoEnded || !m->PeekPicture(aheadMs)) return false;
+    timeMs = m->peekMs;
+    return true;
+}
+
+bool MovieDecoder::TakePicture(CSurface32* picture) {
+    if (!m || !m->peeked) return false;
+    const bool ok = !picture || m->Convert(m->picture, *picture);
+    m->picturesEndMs = std::max(m->picturesEndMs, m->peekEndMs);
+    av_frame_unref(m->picture);
+    m->peeked = false;
+    return ok;
+}
+
 bool MovieDecoder::NextPicture(CSurface32& picture, int64_t& timeMs) {
-    if (!m || !m->video || m->videoEnded) return false;
-    Impl& d = *m;
-    for (;;) {
-        const int r = avcodec_receive_frame(d.video, d.frame);
-        if (r >= 0) {
-            const AVStream* s = d.format->streams[d.videoIndex];
-            int64_t ms = d.ToMs(d.frame->best_effort_timestamp, s->time_base, s);
-            if (ms < 0 || ms > INT32_MAX) ms = d.lastPictureMs < 0 ? 0 : d.lastPictureMs + d.pictureStepMs;
-            const bool ok = d.Convert(d.frame, picture);
-            av_frame_unref(d.frame);
-            if (!ok) continue;  // a picture that cannot be converted is left out
-            d.lastPictureMs = ms;
-            timeMs = ms;
-            return true;
-        }
-        if (r != AVERROR(EAGAIN)) break;  // the end, or a decoder that cannot go on
-        if (!d.held.empty()) {
-            AVPacket* p = d.held.front();
-            d.held.pop_front();
-            d.heldBytes -= static_cast<std::size_t>(std::max(0, p->size));
-            avcodec_send_packet(d.video, p);  // a damaged packet is dropped
-            av_packet_free(&p);
-            continue;
-        }
-        if (d.readEnd) {
-            if (d.videoFlushed) break;
-            d.videoFlushed = true;
-            avcodec_send_packet(d.video, nullptr);
-            continue;
-        }
-        d.ReadPacket();
-    }
-    d.videoEnded = true;
+    // A picture that cannot be converted is left out.
+    while (PeekPicture(INT64_MAX, timeMs))
+        if (TakePicture(&picture)) return true;
     return false;
 }
 
-bool MovieDecoder::ReadSoundAhead(int64_t untilMs) {
-    if (!m) return false;
-    while (!m->readEnd && m->audio && SoundDecodedMs() < untilMs && m->held.size() < kMaxHeldPackets &&
-           m->heldBytes < kMaxHeldBytes)
-        m->ReadPacket();
-    return !m->readEnd;
+bool MovieDecoder::PicturesEnded() const { return !m || !m->video || m->videoEnded; }
+int64_t MovieDecoder::PicturesEndMs() const { return m ? m->picturesEndMs : 0; }
+
+int MovieDecoder::ReadSound(float* out, int frames) {
+    if (!m || !out || frames <= 0) return 0;
+    return static_cast<int>(m->GiveSound(out, frames));
 }
 
-void MovieDecoder::TakeSound(std::vector<float>& out) {
-    if (!m) return;
-    out.insert(out.end(), m->sound.begin(), m->sound.end());
-    m->sound.clear();
+int64_t MovieDecoder::SkipSound(int64_t frames) {
+    if (!m || frames <= 0) return 0;
+    return m->GiveSound(nullptr, frames);
 }
 
-int64_t MovieDecoder::SoundDecodedMs() const {
-    return m ? m->soundBaseMs + m->soundFrames * 1000 / kAudioRate : 0;
-}
+int64_t MovieDecoder::SoundMs() const { return m ? av_rescale(m->soundPos, 1000, kAudioRate) : 0; }
 
-bool MovieDecoder::AtEnd() const {
-    if (!m) return true;
-    const bool picturesDone = !m->video || m->videoEnded;
-    return m->readEnd && picturesDone && m->sound.empty();
-}
+bool MovieDecoder::SoundEnded() const { return !m || !m->audio || (m->audioDone && !m->HasSound()); }
+
+bool MovieDecoder::AtEnd() const { return !m || (m->readEnd && PicturesEnded() && SoundEnded()); }
+
+std::size_t MovieDecoder::HeldPackets() const { return m ? m->HeldPackets() : 0; }
+std::size_t MovieDecoder::HeldBytes() const { return m ? m->HeldBytes() : 0; }
 
 bool MovieDecoder::SeekMs(int64_t ms) {
     if (!m) return false;
-    ms = std::max<int64_t>(0, ms);
+    ms = std::clamp<int64_t>(ms, 0, INT32_MAX);
     Impl& d = *m;
-    const int64_t target = av_rescale(ms, AV_TIME_BASE, 1000) +
-                           (d.format->start_time != AV_NOPTS_VALUE ? d.format->start_time : 0);
+    const int64_t target = SaturatedAdd(av_rescale(ms, AV_TIME_BASE, 1000), d.zeroUs);
     if (av_seek_frame(d.format, -1, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    for (AVPacket* p : d.held) av_packet_free(&p);
-    d.held.clear();
-    d.heldBytes = 0;
+    d.videoQueue.Clear();
+    d.audioQueue.Clear();
+    d.frontierMs = kUnknown;
+    d.jumps = 0;
+    d.readEnd = false;
     if (d.video) avcodec_flush_buffers(d.video);
+    av_frame_unref(d.picture);
+    d.peeked = d.videoDraining = d.videoEnded = false;
+    d.videoPending = 0;
+    d.lastPictureMs = -1;
+    d.picturesEndMs = 0;
     if (d.audio) avcodec_flush_buffers(d.audio);
     if (d.resampler) swr_init(d.resampler);
-    d.sound.clear();
-    d.soundFrames = 0;
-    d.soundBaseMs = ms;
-    d.readEnd = d.videoFlushed = d.videoEnded = d.audioFlushed = false;
-    d.lastPictureMs = -1;
+    d.pcm.clear();
+    d.pcmAt = 0;
+    d.silence = 0;
+    d.soundPos = av_rescale(ms, kAudioRate, 1000);
+    d.audioDraining = d.audioDone = false;
     return true;
 }
 

@@ -6,10 +6,15 @@
 // own file reader: movies inside archives play too. Everything runs on the
 // caller's thread.
 //
-// Pictures and sound come from one demuxer: while it looks for the next
-// picture it decodes the sound it passes, which waits in TakeSound.
-// ReadSoundAhead reads further (holding back the pictures it passes) so the
-// sound can be queued a little ahead of the picture on the screen.
+// Pictures and sound come from one demuxer and are decoded only as they are
+// asked for: the packets the demuxer reads on the way wait in one queue per
+// stream. What waits is bounded by time and by bytes: the demuxer is read no
+// further than a little past the time asked for (files interleave their
+// streams by time), and never past a few megabytes of waiting packets. A
+// stream with a long gap (a still picture over narration, sound that starts
+// late) therefore holds nothing: the sound in a gap is given as silence, and
+// the picture before a gap comes out of the decoder when the gap is seen.
+// Sound is placed by its times, so it stays where the file puts it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -61,22 +66,44 @@ public:
     // -1 when the file does not say.
     int64_t DurationMs() const;
 
-    // The next picture into `picture` (made Width() x Height(); a stream that
-    // changes its size mid-way is scaled to the first size) and its time in
-    // milliseconds from the start. False when the pictures have ended.
+    // Pictures in their order. The next picture's time in milliseconds from
+    // the start, decoding it when the file up to aheadMs holds it: false when
+    // it lies later (or cannot be had before other packets are taken), or
+    // when the pictures have ended.
+    bool PeekPicture(int64_t aheadMs, int64_t& timeMs);
+    // Takes the peeked picture into `picture` (made Width() x Height(); a
+    // stream that changes its size mid-way is scaled to the first size), or
+    // drops it when picture is null. False when none is peeked or it cannot be
+    // converted (it is dropped then).
+    bool TakePicture(CSurface32* picture);
+    // The next picture however late it lies (reading on as the bounds allow).
     bool NextPicture(CSurface32& picture, int64_t& timeMs);
-    // Demuxes on until the sound is decoded up to untilMs. False once the
-    // whole file has been read.
-    bool ReadSoundAhead(int64_t untilMs);
-    // Appends the decoded sound not yet taken (stereo frames) to out.
-    void TakeSound(std::vector<float>& out);
-    // Milliseconds of sound decoded since the start (or the last seek's target).
-    int64_t SoundDecodedMs() const;
+    // No picture will come any more.
+    bool PicturesEnded() const;
+    // Where the last picture taken stops showing (its time and duration).
+    int64_t PicturesEndMs() const;
+
+    // Up to `frames` stereo frames of sound into out (2 floats each), from
+    // the place the last call ended: silence where the file has no sound.
+    // Fewer when the sound has ended, or when what comes next cannot be had
+    // within the bounds yet (call again later).
+    int ReadSound(float* out, int frames);
+    // Passes over sound (to catch up with the clock); the frames passed over.
+    int64_t SkipSound(int64_t frames);
+    // The place of the next sound frame, in milliseconds from the start.
+    int64_t SoundMs() const;
+    // All the sound has been given.
+    bool SoundEnded() const;
     // Everything read once and no picture or sound waits any more.
     bool AtEnd() const;
+    // Packets read and waiting to be decoded (both streams): their count and
+    // their bytes (for tests and measurements).
+    std::size_t HeldPackets() const;
+    std::size_t HeldBytes() const;
 
     // To the key picture at or before ms; the pictures before ms still come
-    // out (callers skip what is late). False when the file cannot seek.
+    // out (callers skip what is late), the sound starts at ms. False when the
+    // file cannot seek.
     bool SeekMs(int64_t ms);
 
 private:

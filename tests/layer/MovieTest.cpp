@@ -84,6 +84,44 @@ protected:
         return m_Player.Open("movie\\colors.avi", scaling);
     }
 
+    // What playing a movie through on the fake clock showed and handed the mixer.
+    struct Played {
+        bool opened = false;
+        int64_t lengthMs = -1;        // what the movie says
+        int64_t endedAtMs = -1;       // the clock after the update that ended it, from Play
+        int64_t firstPictureMs = -1;  // the clock when its first picture was in the plane
+        int64_t peakHeap = 0;         // from before the open
+        BeatListener heard;
+    };
+    Played PlayThrough(const std::string& path) {
+        Played p;
+        CAudioMixer mixer;
+        for (int line = 0; line < CAudioMixer::kLines; ++line) mixer.SetVolume(line, 65535, 0), mixer.SetMute(line, false);
+        HeapMeter heap;
+        m_Player.Attach(&m_Display, nullptr);
+        p.opened = m_Player.Open(path, 0);
+        if (!p.opened) return p;
+        p.lengthMs = m_Player.GetLength();
+        vld::SetAudioCapture(true);
+        vld::TakeAudioCapture();
+        const int64_t start = Clock().NowMs();
+        m_Player.Play();
+        const int x = m_Player.Picture().Width() / 2, y = m_Player.Picture().Height() / 5;
+        while (m_Player.IsPlaying() && Clock().NowMs() - start < p.lengthMs + 2000) {
+            m_Player.Update();
+            const std::vector<float> sound = vld::TakeAudioCapture();
+            p.heard.Hear(sound.data(), sound.size() / 2);
+            if (p.firstPictureMs < 0 && NearRgb(m_Player.Picture().GetPixel(x, y), kMovieColors[0]))
+                p.firstPictureMs = Clock().NowMs() - start;
+            heap.Sample();
+        }
+        if (!m_Player.IsPlaying()) p.endedAtMs = Clock().NowMs() - start;
+        p.peakHeap = heap.Most();
+        vld::SetAudioCapture(false);
+        m_Player.Close();
+        return p;
+    }
+
     vld::InputDevice m_Device;
     vld::FakeClock m_InputClock;
     ZMovieFF m_Player;
@@ -321,6 +359,84 @@ TEST_F(MovieScreen, PlayingALongMovieHoldsLittleOfItInMemory) {
     RecordProperty("peak_heap_bytes", std::to_string(most));
     EXPECT_LT(most, static_cast<int64_t>(movie.size / 4)) << "of " << movie.size;
     EXPECT_LT(most - afterTenth, 1 << 20) << afterTenth << " then " << most;
+}
+
+// Movies whose pictures and sound do not go side by side: a still picture
+// (which its decoder holds back) over 30 s of sound, pictures that start
+// after 20 s of sound, and sound that stops long before the pictures. The
+// player decodes each as it plays: its memory stays within a little of a
+// short ordinary movie's, the mixer is handed the beat at its place all
+// along, the first picture comes at its time, and the movie ends when its
+// longer stream ends.
+TEST_F(MovieScreen, AMovieWhoseStreamsGoApartPlaysBothInTimeWithLittleMemory) {
+    TempMovie ordinary({.width = 640, .height = 480, .frames = 50, .sound = true});
+    ASSERT_TRUE(ordinary.made);
+    const Played base = PlayThrough(ordinary.path);
+    ASSERT_TRUE(base.opened);
+    EXPECT_NEAR(static_cast<double>(base.endedAtMs), 2000, 30);
+    RecordProperty("ordinary_peak_heap_bytes", std::to_string(base.peakHeap));
+    struct Case {
+        const char* what;
+        MovieSpec spec;
+        int64_t firstPictureMs, endMs;
+    };
+    const Case cases[] = {
+        {"still",
+         {.width = 640, .height = 480, .frames = 1, .sound = true, .soundMs = 30000, .bFrames = 2}, 0, 30000},
+        {"late_pictures",
+         {.width = 640, .height = 480, .frames = 25, .sound = true, .soundMs = 21000, .pictureDelayMs = 20000},
+         20000, 21000},
+        {"short_sound",
+         {.width = 640, .height = 480, .frames = 250, .distinct = 25, .sound = true, .soundMs = 4000}, 0, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempMovie movie(c.spec);
+        ASSERT_TRUE(movie.made);
+        const Played p = PlayThrough(movie.path);
+        ASSERT_TRUE(p.opened);
+        EXPECT_NEAR(static_cast<double>(p.lengthMs), static_cast<double>(c.endMs), 30);
+        EXPECT_NEAR(static_cast<double>(p.endedAtMs), static_cast<double>(p.lengthMs), 30);
+        EXPECT_EQ(p.firstPictureMs, c.firstPictureMs);
+        EXPECT_GE(p.heard.Halves(), c.spec.soundMs * vld::kAudioRate / 1000 / BeatListener::kHalf);
+        EXPECT_EQ(p.heard.Mismatches(c.spec.soundMs), "");
+        EXPECT_LT(p.peakHeap, base.peakHeap + (2 << 20)) << "an ordinary movie's: " << base.peakHeap;
+        RecordProperty(std::string(c.what) + "_peak_heap_bytes", std::to_string(p.peakHeap));
+    }
+}
+
+// The main loop stands still for 3 s while a still picture's sound plays
+// (a modal dialog freezes the game's frames): the mixer runs dry and plays
+// silence, and once the updates come again the sound goes on at its place,
+// not where it stopped, so the movie still ends at its length.
+TEST_F(MovieScreen, AfterTheMainLoopStoodStillTheSoundGoesOnAtItsPlace) {
+    const MovieSpec spec{.frames = 1, .sound = true, .soundMs = 10000};
+    TempMovie movie(spec);
+    ASSERT_TRUE(movie.made);
+    CAudioMixer mixer;
+    for (int line = 0; line < CAudioMixer::kLines; ++line) mixer.SetVolume(line, 65535, 0), mixer.SetMute(line, false);
+    m_Player.Attach(&m_Display, nullptr);
+    ASSERT_TRUE(m_Player.Open(movie.path, 0));
+    vld::SetAudioCapture(true);
+    vld::TakeAudioCapture();
+    BeatListener heard;
+    const int64_t start = Clock().NowMs();
+    ASSERT_TRUE(m_Player.Play());
+    bool stoodStill = false;
+    while (m_Player.IsPlaying() && Clock().NowMs() - start < 15000) {
+        if (!stoodStill && Clock().NowMs() - start >= 3000) {
+            Clock().AdvanceMs(3000);
+            stoodStill = true;
+        }
+        m_Player.Update();
+        const std::vector<float> sound = vld::TakeAudioCapture();
+        heard.Hear(sound.data(), sound.size() / 2);
+    }
+    vld::SetAudioCapture(false);
+    EXPECT_FALSE(m_Player.IsPlaying());
+    EXPECT_NEAR(static_cast<double>(Clock().NowMs() - start), static_cast<double>(m_Player.GetLength()), 30);
+    EXPECT_EQ(heard.Mismatches(spec.soundMs, 0, 3000), "");
+    EXPECT_EQ(heard.Mismatches(spec.soundMs, 6500), "");
 }
 
 // A file with sound only: nothing is drawn, and the movie ends once its

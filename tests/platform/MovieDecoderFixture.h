@@ -32,6 +32,18 @@ inline bool NearRgb(uint32_t pixel, uint32_t rgb) {
     return true;
 }
 
+// Appends the decoder's sound to out up to untilMs (all of it when not
+// given), taken as a player takes it: a tenth of a second at a time.
+inline void ReadSoundTo(vld::MovieDecoder& d, std::vector<float>& out, int64_t untilMs = INT64_MAX) {
+    constexpr int kChunk = 4410;
+    std::vector<float> chunk(2 * kChunk);
+    while (d.SoundMs() < untilMs) {
+        const int got = d.ReadSound(chunk.data(), kChunk);
+        if (got <= 0) break;
+        out.insert(out.end(), chunk.begin(), chunk.begin() + 2 * got);
+    }
+}
+
 // A source that passes reads on to another and notes them: the bytes read,
 // the largest request, the reads that did not follow on from the one before
 // (seeks) and the highest offset reached before the first backward jump.

@@ -2,7 +2,10 @@
 // pictures, optionally with an AAC tone, in an MP4 (whose index the muxer
 // writes after the pictures, so a reader must seek to the end and back) or
 // an AVI. Long movies are cheap to make: the encoded pictures and sound can
-// repeat, every picture being a key picture then.
+// repeat, every picture being a key picture then. The sound can outlast the
+// pictures (a still picture over a long sound) as a beat whose tone sounds in
+// the first half of every kBeatSamples and is silent in the second, so where
+// a stretch of sound belongs can be heard; and the pictures can start late.
 #pragma once
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -30,6 +33,9 @@ struct MovieSpec {
     int quantiser = 2;     // the encoder's fixed quantiser, 1 (largest) to 31
     bool sound = false;    // a 440 Hz tone
     int soundDelayMs = 0;  // the tone starts this late (its packets lie that far behind the pictures)
+    int soundMs = 0;       // > 0: the sound lasts this long, as the beat, whatever the pictures' length
+    int pictureDelayMs = 0;  // the pictures start this late (a multiple of a picture's time)
+    int bFrames = 0;         // pictures predicted from both sides: the decoder holds pictures back to reorder
 };
 
 // A long movie: 3000 pictures of 160 x 120 at 25 per second (two minutes)
@@ -41,6 +47,12 @@ inline MovieSpec LongMovieSpec() {
 namespace moviemaker {
 
 inline constexpr int kSoundRate = 44100;
+// The beat's length: a whole number of the encoder's sound packets, so
+// repeated packets keep it exact.
+inline constexpr int64_t kBeatSamples = 86 * 1024;
+
+// Whether the beat's tone sounds at a sample.
+inline bool ToneOnAt(int64_t sample) { return sample >= 0 && sample % kBeatSamples < kBeatSamples / 2; }
 
 // Picture k's top half is kMovieColors[k % 10], its bottom half grey or noise.
 // BT.601 studio range, as the decoder's conversion expects.
@@ -87,7 +99,7 @@ inline bool OpenEncoder(Encoder& e, AVFormatContext* oc, AVCodecID id, const Mov
         e.ctx->time_base = {1, spec.fps};
         e.ctx->framerate = {spec.fps, 1};
         e.ctx->gop_size = spec.distinct > 0 ? 0 : spec.gop;  // repeated pictures must stand alone
-        e.ctx->max_b_frames = 0;
+        e.ctx->max_b_frames = spec.bFrames;
         e.ctx->flags |= AV_CODEC_FLAG_QSCALE;
         e.ctx->global_quality = FF_QP2LAMBDA * spec.quantiser;
     } else {
@@ -144,19 +156,19 @@ inline bool EncodePictures(Encoder& e, const MovieSpec& spec, std::vector<AVPack
     return ok;
 }
 
-// The tone's packets for `seconds` of sound.
-inline bool EncodeTone(Encoder& e, double seconds, std::vector<AVPacket*>& out) {
+// The tone's packets for `samples` of sound; as the beat when `beat`.
+inline bool EncodeTone(Encoder& e, int64_t total, bool beat, std::vector<AVPacket*>& out) {
     AVFrame* f = av_frame_alloc();
     f->format = AV_SAMPLE_FMT_FLTP;
     f->sample_rate = kSoundRate;
     f->nb_samples = e.ctx->frame_size;
     av_channel_layout_copy(&f->ch_layout, &e.ctx->ch_layout);
     bool ok = av_frame_get_buffer(f, 0) >= 0;
-    const int64_t total = static_cast<int64_t>(seconds * kSoundRate);
     for (int64_t at = 0; ok && at < total; at += f->nb_samples) {
         ok = av_frame_make_writable(f) >= 0;
         auto* s = reinterpret_cast<float*>(f->data[0]);
-        for (int i = 0; i < f->nb_samples; ++i) s[i] = 0.3f * std::sin(2 * M_PI * 440 * (at + i) / kSoundRate);
+        for (int i = 0; i < f->nb_samples; ++i)
+            s[i] = beat && !ToneOnAt(at + i) ? 0.0f : 0.3f * std::sin(2 * M_PI * 440 * (at + i) / kSoundRate);
         f->pts = at;
         ok = ok && Drain(e, f, out);
     }
@@ -192,10 +204,11 @@ inline bool MakeMovie(const std::string& path, const MovieSpec& spec) {
               avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0 &&
               EncodePictures(video, spec, pictures) && !pictures.empty();
     const int span = static_cast<int>(pictures.size());  // pictures before they repeat
-    // The sound of one span of pictures, its packets repeating with them.
-    const int64_t toneSpan = static_cast<int64_t>(span) * kSoundRate / spec.fps;
+    // The sound of one span of pictures (or the beat), its packets repeating.
+    const bool beat = spec.soundMs > 0;
+    const int64_t toneSpan = beat ? kBeatSamples : static_cast<int64_t>(span) * kSoundRate / spec.fps;
     if (ok && spec.sound) {
-        ok = EncodeTone(audio, static_cast<double>(span) / spec.fps, tone);
+        ok = EncodeTone(audio, toneSpan, beat, tone);
         // Only the packets inside the span, so the repeats' times keep rising.
         std::erase_if(tone, [&](AVPacket* p) {
             const bool outside = p->pts < 0 || p->pts >= toneSpan;
@@ -204,19 +217,29 @@ inline bool MakeMovie(const std::string& path, const MovieSpec& spec) {
         });
         ok = ok && !tone.empty();
     }
-    // Sound and pictures in time order.
+    // Sound and pictures in time order, each tone packet a little before the
+    // picture in whose time it starts. Times are in samples x fps, so both
+    // are exact.
     const int64_t delay = static_cast<int64_t>(spec.soundDelayMs) * kSoundRate / 1000;
+    const int64_t pictureDelay = static_cast<int64_t>(spec.pictureDelayMs) * spec.fps / 1000;  // in pictures
+    const int64_t soundEnd = beat ? static_cast<int64_t>(spec.soundMs) * kSoundRate / 1000 * spec.fps
+                                  : (pictureDelay + spec.frames) * kSoundRate;
     std::size_t nextTone = 0;
-    for (int k = 0; ok && k < spec.frames; ++k) {
-        const int round = k / span;
-        while (spec.sound && ok) {
-            const std::size_t i = nextTone % tone.size();
+    auto toneAt = [&](std::size_t n) {
+        return (tone[n % tone.size()]->pts + static_cast<int64_t>(n / tone.size()) * toneSpan + delay) * spec.fps;
+    };
+    for (int k = 0; ok;) {
+        const bool tonesLeft = spec.sound && toneAt(nextTone) < soundEnd;
+        if (tonesLeft && (k >= spec.frames || toneAt(nextTone) < (pictureDelay + k + 1) * kSoundRate)) {
             const int64_t shift = static_cast<int64_t>(nextTone / tone.size()) * toneSpan + delay;
-            if ((tone[i]->pts + shift) * spec.fps >= static_cast<int64_t>(k + 1) * kSoundRate) break;
-            ok = WriteCopy(oc, audio, tone[i], shift);
+            ok = WriteCopy(oc, audio, tone[nextTone % tone.size()], shift);
             ++nextTone;
+        } else if (k < spec.frames) {
+            ok = WriteCopy(oc, video, pictures[k % span], static_cast<int64_t>(k / span) * span + pictureDelay);
+            ++k;
+        } else {
+            break;
         }
-        if (ok) ok = WriteCopy(oc, video, pictures[k % span], static_cast<int64_t>(round) * span);
     }
     if (ok) ok = av_write_trailer(oc) >= 0;
     FreeAll(pictures);
@@ -225,6 +248,52 @@ inline bool MakeMovie(const std::string& path, const MovieSpec& spec) {
     avformat_free_context(oc);
     return ok;
 }
+
+// Listens to stereo frames at the mixer's rate (the movie's rate too) from
+// a movie's start, a stretch at a time, and keeps for every half of the beat
+// the level of its middle part, where the tone is clearly on or off.
+class BeatListener {
+public:
+    static constexpr int64_t kHalf = moviemaker::kBeatSamples / 2;
+
+    void Hear(const float* stereo, std::size_t frames) {
+        for (std::size_t i = 0; i < frames; ++i, ++m_At) {
+            const std::size_t half = static_cast<std::size_t>(m_At / kHalf);
+            const int64_t into = m_At % kHalf;
+            if (half >= m_Squares.size()) m_Squares.resize(half + 1), m_Counts.resize(half + 1);
+            if (into < kHalf / 5 || into >= kHalf * 4 / 5) continue;
+            m_Squares[half] += static_cast<double>(stereo[2 * i]) * stereo[2 * i];
+            ++m_Counts[half];
+        }
+    }
+    // The halves heard whole.
+    int Halves() const { return static_cast<int>(m_At / kHalf); }
+    double Level(int half) const {
+        const std::size_t h = static_cast<std::size_t>(half);
+        return h < m_Counts.size() && m_Counts[h] > 0 ? std::sqrt(m_Squares[h] / static_cast<double>(m_Counts[h])) : 0;
+    }
+    // Each half heard whole (from fromMs to toMs) is the beat's while the
+    // sound lasts (on in the first half, off in the second) and silent after
+    // it (the half in which it ends is passed over); the halves that are not,
+    // as text ("" when all are).
+    std::string Mismatches(int64_t soundMs, int64_t fromMs = 0, int64_t toMs = INT32_MAX) const {
+        const int64_t end = soundMs * moviemaker::kSoundRate / 1000;
+        const int64_t from = fromMs * moviemaker::kSoundRate / 1000, to = toMs * moviemaker::kSoundRate / 1000;
+        std::string wrong;
+        for (int h = 0; h < Halves(); ++h) {
+            if (h * kHalf < end && (h + 1) * kHalf > end) continue;
+            if (h * kHalf < from || (h + 1) * kHalf > to) continue;
+            const bool on = (h + 1) * kHalf <= end && h % 2 == 0;
+            if (on ? Level(h) < 0.1 : Level(h) > 0.02) wrong += " " + std::to_string(h) + ":" + std::to_string(Level(h));
+        }
+        return wrong;
+    }
+
+private:
+    int64_t m_At = 0;
+    std::vector<double> m_Squares;
+    std::vector<int64_t> m_Counts;
+};
 
 // A movie made for one test in a temporary file, removed afterwards.
 struct TempMovie {
