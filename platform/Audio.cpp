@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cdio/cdio.h>
+#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <sys/stat.h>
 
@@ -420,6 +421,39 @@ struct Line {
     float Right() const { return balance < 0 ? 1.0f + static_cast<float>(balance) / 32768.0f : 1.0f; }
 };
 
+// While the device is sought, libasound's own messages are kept off stderr:
+// it reports every step of a failed search (no card, no default device) on
+// its own, before SDL goes on to the next driver or gives up, and the player
+// says in one line what it means. The library is the one SDL loads by the same
+// name; where it is missing there is nothing to quieten.
+class QuietAlsa {
+public:
+    QuietAlsa() {
+        m_Library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (m_Library) m_SetHandler = reinterpret_cast<SetHandler>(dlsym(m_Library, "snd_lib_error_set_handler"));
+        if (m_SetHandler) m_SetHandler(&Ignore);
+    }
+    ~QuietAlsa() {
+        // The library's own handler again, for whatever a device that opened reports.
+        if (m_SetHandler) m_SetHandler(nullptr);
+        if (m_Library) dlclose(m_Library);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void Ignore(const char*, int, const char*, int, const char*, ...) {}
+    void* m_Library = nullptr;
+    SetHandler m_SetHandler = nullptr;
+};
+
+// The one line a player without a sound device reads; the game goes on silent.
+void ReportNoSoundDevice(const char* reason) {
+    CErrorLog::WriteForUser(std::string("velandra: no sound device, the game runs silent (") + reason + ")");
+}
+
 class Engine {
 public:
     static Engine& Get() {
@@ -539,8 +573,9 @@ private:
             std::lock_guard<std::mutex> lock(mu);
             if (m_Stopping) return;
         }
+        QuietAlsa quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            CErrorLog::Write("Err. CAudioMixer: no audio (%s)", SDL_GetError());
+            ReportNoSoundDevice(SDL_GetError());
             return;
         }
         SDL_AudioSpec want{}, have{};
@@ -556,7 +591,7 @@ private:
         want.userdata = this;
         SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device == 0) {
-            CErrorLog::Write("Err. CAudioMixer: no audio device (%s)", SDL_GetError());
+            ReportNoSoundDevice(SDL_GetError());
             return;
         }
         {

@@ -71,7 +71,7 @@ public:
     virtual ~EventSink() = default;
     virtual void OnCloseRequest() = 0;         // the user closed the main window
     virtual void OnQuit() = 0;                 // forced end (signal, session end)
-    virtual void OnMoved(int x, int y) = 0;    // main window moved (client position)
+    virtual void OnMoved(int x, int y) = 0;    // main window moved (its outer frame's position)
     virtual void OnMaximized() = 0;            // main window maximised
 };
 
@@ -87,7 +87,7 @@ struct MainWindowSpec {
     std::string captionUtf8;
     int width = 640;   // client size
     int height = 480;
-    int x = 0;         // client position on the desktop, already placed
+    int x = 0;         // outer frame's position on the desktop, already placed
     int y = 0;
     // A window that may be maximised (which the game takes as a request for
     // full screen); it may then also be resized, the picture scaled to fit.

@@ -2,9 +2,12 @@
 // picture uploaded to a streaming texture and drawn scaled with its aspect
 // kept, the event pump feeding the input device, and SDL message boxes.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Dialog.h"
 #include "platform/ErrorLog.h"
@@ -81,6 +84,7 @@ public:
         SetDialogRunner([this](DialogTemplate& dlg, DialogProc& proc) { return RunDialog(dlg, proc); });
         m_Minimized = false;
         m_FullScreen = false;
+        m_CoversDisplay = false;
         m_NeedRedraw = true;
         SDL_ShowWindow(m_Window);
         return true;
@@ -111,7 +115,10 @@ public:
         m_PictureWidth = width;
         m_PictureHeight = height;
         if (fullScreen) {
-            if (SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            if (m_FullScreen) return true;
+            if (!WindowManagerGrantsFullScreen()) {
+                CoverDisplay();
+            } else if (SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
                 CErrorLog::Write("CDIBDraw: full screen refused: %s", SDL_GetError());
                 return false;
             }
@@ -119,11 +126,14 @@ public:
             NoteWindowChanged();
             return true;
         }
-        if (m_FullScreen && SDL_SetWindowFullscreen(m_Window, 0) != 0) return false;
+        if (m_FullScreen && !m_CoversDisplay && SDL_SetWindowFullscreen(m_Window, 0) != 0) return false;
+        const bool uncover = m_CoversDisplay;
         m_FullScreen = false;
+        m_CoversDisplay = false;
         if (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(m_Window);
         // The menu bar's strip sits above the picture.
         SDL_SetWindowSize(m_Window, width, height + Strip());
+        if (uncover) SDL_SetWindowPosition(m_Window, m_WindowedX, m_WindowedY);
         NoteWindowChanged();
         return true;
     }
@@ -238,6 +248,65 @@ private:
 
     int MenuStripHeight() const override { return kMenuStripHeight; }
 
+    // Whether a window manager runs that puts windows in full screen when
+    // asked. SDL asks one for it and then takes the window to be as large as
+    // the display, whether or not anybody made it so: on an X server without
+    // a window manager (or with one that knows nothing of full screen) the
+    // window keeps its size, and SDL would draw and map the mouse for a
+    // window it does not have. Elsewhere than on X11 SDL's way stands.
+    bool WindowManagerGrantsFullScreen() const {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(m_Window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+        Display* display = info.info.x11.display;
+        const ::Window root = DefaultRootWindow(display);
+        // A window manager that follows the desktop conventions names its
+        // window on the root window, and lists what it supports there.
+        auto property = [&](const char* name, Atom type, std::vector<unsigned long>& values) {
+            values.clear();
+            const Atom atom = XInternAtom(display, name, True);
+            if (atom == 0) return;
+            Atom actualType = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, root, atom, 0, 4096, False, type, &actualType, &format, &count, &after,
+                                   &data) == Success &&
+                data && actualType == type && format == 32) {
+                const auto* items = reinterpret_cast<const unsigned long*>(data);
+                values.assign(items, items + count);
+            }
+            if (data) XFree(data);
+        };
+        std::vector<unsigned long> values;
+        property("_NET_SUPPORTING_WM_CHECK", XA_WINDOW, values);
+        if (values.empty() || values[0] == 0) return false;
+        const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+        property("_NET_SUPPORTED", XA_ATOM, values);
+        for (unsigned long atom : values)
+            if (fullScreen != 0 && atom == fullScreen) return true;
+        return false;
+    }
+
+    // Full screen where nobody grants it: the window itself, still a window
+    // to SDL, is moved and sized over the whole display it is on, so that
+    // SDL's idea of its size is the size it has.
+    void CoverDisplay() {
+        SDL_GetWindowPosition(m_Window, &m_WindowedX, &m_WindowedY);
+        SDL_Rect b{0, 0, 0, 0};
+        const int index = SDL_GetWindowDisplayIndex(m_Window);
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &b) != 0 || b.w <= 0 || b.h <= 0) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(m_Window, &w, &h);
+            b = {m_WindowedX, m_WindowedY, w, h};
+        }
+        if (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(m_Window);
+        SDL_SetWindowPosition(m_Window, b.x, b.y);
+        SDL_SetWindowSize(m_Window, b.w, b.h);
+        SDL_RaiseWindow(m_Window);
+        m_CoversDisplay = true;
+    }
+
     // Exposure, size, focus, mode: the window must be drawn again at the next
     // present even when its picture did not change.
     void NoteWindowChanged() {
@@ -343,6 +412,18 @@ private:
         SDL_WarpMouseInWindow(m_Window, wx, wy + strip);
     }
 
+    // The outer frame's position for the client area at cx, cy. SDL reports
+    // where the client area is, but a window is created with its frame's
+    // top-left corner where asked (a window manager places the frame there;
+    // without one there is no frame and the two are the same), so the frame's
+    // position is what is kept and what the window is made at again.
+    void FramePosition(int cx, int cy, int& x, int& y) const {
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(m_Window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+        x = cx - left;
+        y = cy - top;
+    }
+
     static uint32_t EventWindowId(const SDL_Event& e, bool& has) {
         has = true;
         switch (e.type) {
@@ -441,7 +522,11 @@ private:
         switch (w.event) {
         case SDL_WINDOWEVENT_CLOSE: sink.OnCloseRequest(); break;
         case SDL_WINDOWEVENT_MOVED:
-            if (!m_FullScreen && !m_Minimized) sink.OnMoved(w.data1, w.data2);
+            if (!m_FullScreen && !m_Minimized) {
+                int x, y;
+                FramePosition(w.data1, w.data2, x, y);
+                sink.OnMoved(x, y);
+            }
             break;
         case SDL_WINDOWEVENT_MINIMIZED: m_Minimized = true; break;
         case SDL_WINDOWEVENT_RESTORED: m_Minimized = false; break;
@@ -466,6 +551,11 @@ private:
     int m_PictureHeight = 480;
     bool m_Minimized = false;
     bool m_FullScreen = false;
+    // In full screen by covering the display (see CoverDisplay), and where
+    // the window was before.
+    bool m_CoversDisplay = false;
+    int m_WindowedX = 0;
+    int m_WindowedY = 0;
     SDL_Joystick* m_Joystick = nullptr;
     SDL_JoystickID m_JoystickId = -1;
     std::unique_ptr<MainWindowUi> m_Ui;
