@@ -13,17 +13,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/GamePaths.h"
 #include "core/IniFile.h"
+#include "core/SaveSlots.h"
 #include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
 #include "platform/FileSystem.h"
@@ -77,11 +80,13 @@ protected:
 
     // A game "game" whose definition declares a game variable, whose menu
     // keeps read marks, and whose script sets the variable and waits.
-    void WriteGameKeepingFiles() {
+    // `before` are script lines ahead of those.
+    void WriteGameKeepingFiles(const std::string& before = {}) {
         fs::create_directories(m_Dir / "game");
         testfiles::WriteFile(m_Dir / "game" / "Game.VLD", "$GSS = \"game\\start.zsn\"\r\n@CDG #g[2]\r\n");
         testfiles::WriteFile(m_Dir / "game" / "Game.ZMN", "$MNS = \"System\", \".Skip read text\"\r\n#MNF = 0, 33\r\n");
-        testfiles::WriteFile(m_Dir / "game" / "start.zsn", "@CFM #g[1] = 7\r\n:a\r\n@CWT 100\r\n@CJP \":a\"\r\n");
+        testfiles::WriteFile(m_Dir / "game" / "start.zsn",
+                             before + "@CFM #g[1] = 7\r\n:a\r\n@CWT 100\r\n@CJP \":a\"\r\n");
     }
 
     // Runs the player on that game to an end at the fifth pump: Escape, or
@@ -377,6 +382,46 @@ TEST_F(AtomicWriteTest, DamagedGeneratedFilesGiveWayToThisRunsAndAFolderInTheWay
         }
         for (const std::string& name : kept) fs::remove_all(m_Dir / name);
     }
+}
+
+// No folder to write in: a folder where the settings would be, a data home
+// below a file. The start says so once; the script's settings value is not
+// written anywhere else (not the program folder); a quick save fails as on a
+// full disk, naming the slot; the end writes nothing, and after a lost
+// display the last line says that not every file was saved.
+TEST_F(AtomicWriteTest, WithNoFolderToWriteInTheStartSaysSoOnceAndASaveFailsAsOnAFullDisk) {
+    WriteGameKeepingFiles("@LCA\r\n@FWN \"Runs\", 1\r\n");
+    fs::create_directories(m_Dir / "game.INI");
+    testfiles::WriteFile(m_Dir / "blocker", "x");
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string keptData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", (m_Dir / "blocker").c_str(), 1);
+    const std::string folder = vld::CurrentDirectory();
+    const std::string noFolder = "velandra: no folder to write settings and saves in (" + folder +
+                                 "game.INI: Is a directory; " + folder +
+                                 "blocker/VLD: Not a directory); the game runs without settings, game "
+                                 "variables, read marks and saves";
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "display lost" : "normal end");
+        bool saved = true;
+        const std::string text = RunToAnEnd(lost, [&] {
+            ASSERT_TRUE(ZSaveSlots::SnapshotTaken());
+            saved = ZSaveSlots::SaveSlot(0);
+        });
+        if (!lost) EXPECT_FALSE(saved);
+        std::vector<std::string> said;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("velandra: ", 0) == 0) said.push_back(line);
+        std::vector<std::string> expected = {noFolder, "velandra: cannot write game.S00: no folder to write saves in"};
+        if (lost) expected.push_back("velandra: the connection to the display was lost; not every file could be saved, ending");
+        EXPECT_EQ(said, expected) << text;
+        EXPECT_EQ(Names(m_Dir), (std::vector<std::string>{"blocker", "game", "game.INI"}));
+        EXPECT_TRUE(fs::is_empty(m_Dir / "game.INI"));
+        ZSaveSlots::ResetSnapshot();
+    }
+    if (oldData) setenv("XDG_DATA_HOME", keptData.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
 }
 
 // What the writing child keeps rewriting: the settings file (every line
