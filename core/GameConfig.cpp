@@ -219,12 +219,11 @@ void ReadVariableDeclarations(ZGamePaths& paths, ZVariableStore& store, bool tra
     LogLine(">> " + name + JP(" （システム生成ファイル）を読み込んでいます."));
     ZSerialize s;
     s.SetLog(trace);
-    if (!s.Load(name, 0) || !store.LoadGameScope(s)) {
-        // A file that exists but cannot be read keeps the player's values:
-        // shutdown must not replace it with an empty game scope.
+    // A file that exists but cannot be read (empty, damaged, a folder) keeps
+    // its name: the shutdown puts this run's values in its place, or says
+    // why it could not, so the game's values are not lost on every run.
+    if (!s.Load(name, 0) || !store.LoadGameScope(s))
         LogError("%s", (name + JP(" （システム生成ファイル）を読み込めません.")).c_str());
-        paths.m_GameVariablesFile.clear();
-    }
 }
 
 bool WriteGameVariables(const ZGamePaths& paths, ZVariableStore& store, bool trace) {

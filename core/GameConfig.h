@@ -90,9 +90,9 @@ const std::string& GameFontName(int64_t number);
 
 // Runs the variable declarations of the game definition (@CDW, @CDG, @CDF)
 // on the store and, when the game declares work or game variables, reads the
-// game-variables file into the game scope. Without declarations, and when the
-// file exists but cannot be read, the file name is emptied so that shutdown
-// never overwrites it.
+// game-variables file into the game scope. Without declarations the file name
+// is emptied so that shutdown never writes it; a file that exists but cannot
+// be read is said in the log and keeps its name, so shutdown replaces it.
 void ReadVariableDeclarations(ZGamePaths& paths, ZVariableStore& store, bool trace);
 // Writes the game scope to the game-variables file (when it has a name);
 // false when the file could not be written (said as SaveSettings says it).

@@ -6,6 +6,7 @@
 #include "core/ResourceFile.h"
 #include "platform/Encoding.h"
 #include "platform/Env.h"
+#include "platform/ErrorLog.h"
 #include "platform/FileSystem.h"
 #include "script/Compiler.h"
 #include "script/ScriptFile.h"
@@ -30,27 +31,33 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 
 // A settings-file candidate is usable when it can be read and is neither
 // read-only nor a folder, or else when it can be opened for appending (which
-// leaves an empty file behind).
-bool IsUsableCandidate(const std::string& path) {
-    vld::FileKind kind = vld::GetFileKind(path);
-    if (kind == vld::FileKind::Directory) return false;
+// leaves an empty file behind). "" when usable, else what stands in the way:
+// the file when it exists, else its folder, and why.
+std::string CandidateProblem(const std::string& path) {
+    const vld::FileKind kind = vld::GetFileKind(path);
     if (kind == vld::FileKind::Regular) {
-        if (vld::IsReadOnlyFile(path)) return false;
-        if (vld::IsReadableFile(path)) return true;
+        if (vld::IsReadOnlyFile(path)) return path + ": read-only";
+        if (vld::IsReadableFile(path)) return "";
     }
-    return vld::AppendToFile(path, "", 0, false);
+    std::string problem;
+    if (vld::AppendToFile(path, "", 0, false, &problem)) return "";
+    if (kind != vld::FileKind::None) return path + ": " + problem;
+    const std::size_t slash = path.rfind('/');
+    return path.substr(0, slash == 0 ? 1 : slash) + ": " + problem;
 }
 
-// Creates every missing folder of an absolute path; true when it exists after.
-bool MakeFolders(const std::string& path) {
+// Creates every missing folder of an absolute path; "" when it exists after,
+// else the path and why it could not be made.
+std::string MakeFolders(const std::string& path) {
+    std::string problem;
     for (std::size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
             std::string part = path.substr(0, i);
-            if (vld::GetFileKind(part) != vld::FileKind::Directory && !vld::MakeDirectory(part))
-                return false;
+            if (vld::GetFileKind(part) != vld::FileKind::Directory && !vld::MakeDirectory(part, &problem))
+                return path + ": " + problem;
         }
     }
-    return vld::GetFileKind(path) == vld::FileKind::Directory;
+    return "";
 }
 
 std::string ApplicationDataFolder() {
@@ -141,7 +148,12 @@ std::string ZGamePaths::Init(const std::string& programPath) {
     m_GameFolderName = names.gameFolderName;
     ZResourceFile::SetBaseDirectory(m_ProgramFolder);
 
-    m_SystemFileStem = ChooseSystemFolder(m_ProgramName);
+    std::string whyNone;
+    m_SystemFileStem = ChooseSystemFolder(m_ProgramName, &whyNone);
+    // Said once here; the slots that then cannot be saved say it again.
+    if (m_SystemFileStem.empty())
+        CErrorLog::WriteForUser("velandra: no folder to write settings and saves in (" + whyNone +
+                                "); the game runs without settings, game variables, read marks and saves");
     // The system files are absolute paths; the reader honours those only in
     // folders it trusts.
     if (!m_SystemFileStem.empty())
@@ -188,13 +200,28 @@ void ZGamePaths::FindHelpFile() {
     }
 }
 
-std::string ZGamePaths::ChooseSystemFolder(const std::string& programName) {
-    std::string cwd = vld::CurrentDirectory();
-    if (!cwd.empty() && IsUsableCandidate(cwd + programName + "INI")) return cwd + programName;
+std::string ZGamePaths::ChooseSystemFolder(const std::string& programName, std::string* whyNone) {
+    std::vector<std::string> problems;
+    const std::string cwd = vld::CurrentDirectory();
+    if (cwd.empty()) {
+        problems.push_back("the current folder: not found");
+    } else {
+        problems.push_back(CandidateProblem(cwd + programName + "INI"));
+        if (problems.back().empty()) return cwd + programName;
+    }
 
-    std::string data = ApplicationDataFolder();
-    if (!data.empty() && MakeFolders(data) && IsUsableCandidate(data + "/" + programName + "INI"))
-        return data + "/" + programName;
+    const std::string data = ApplicationDataFolder();
+    if (data.empty()) {
+        problems.push_back("the data folder: neither $XDG_DATA_HOME nor $HOME is set");
+    } else {
+        problems.push_back(MakeFolders(data));
+        if (problems.back().empty()) problems.back() = CandidateProblem(data + "/" + programName + "INI");
+        if (problems.back().empty()) return data + "/" + programName;
+    }
+    if (whyNone) {
+        whyNone->clear();
+        for (const std::string& problem : problems) *whyNone += (whyNone->empty() ? "" : "; ") + problem;
+    }
     return "";
 }
 
@@ -226,10 +253,20 @@ bool ZGamePaths::OpenHomePage() const {
 }
 
 std::string ZGamePaths::SlotFileName(int slot) const {
-    if (m_SystemFileStem.empty() || slot < 0 || slot > 99) return "";
+    const std::string suffix = SlotSuffix(slot);
+    return m_SystemFileStem.empty() || suffix.empty() ? "" : m_SystemFileStem + suffix;
+}
+
+std::string ZGamePaths::SlotBaseName(int slot) const {
+    const std::string suffix = SlotSuffix(slot);
+    return suffix.empty() ? "" : m_ProgramName + suffix;
+}
+
+std::string ZGamePaths::SlotSuffix(int slot) {
+    if (slot < 0 || slot > 99) return "";
     char digits[8];
     std::snprintf(digits, sizeof digits, "S%02d", slot);
-    return m_SystemFileStem + digits;
+    return digits;
 }
 
 int ZGamePaths::LockSystemFiles() {

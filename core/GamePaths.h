@@ -45,12 +45,18 @@ public:
 
     // The absolute stem (folder + program name) of the first usable folder:
     // the current directory, then $XDG_DATA_HOME/VLD (~/.local/share/VLD);
-    // "" when neither is usable.
-    static std::string ChooseSystemFolder(const std::string& programName);
+    // "" when neither is usable, and then `whyNone` (when given) names each
+    // folder or file tried and why it could not be used, "; " between them.
+    // Init says that reason once, on stderr and in the kit's error log.
+    static std::string ChooseSystemFolder(const std::string& programName, std::string* whyNone = nullptr);
 
     // Stem + "S" + two digits; "" when there is no usable folder (so nothing
     // is ever written beside the program by accident) or the slot is not 0..99.
     std::string SlotFileName(int slot) const;
+    // The slot file's name without a folder (program name + "S" + two digits),
+    // which messages give when there is no folder to write it in; "" when the
+    // slot is not 0..99.
+    std::string SlotBaseName(int slot) const;
 
     // Takes this run's share of the lock on the generated files (named from
     // their resolved folder and stem), held as long as this object. Another
@@ -100,6 +106,7 @@ private:
 
     void LoadMenuNumbers();
     void FindHelpFile();
+    static std::string SlotSuffix(int slot);  // "S" + two digits; "" outside 0..99
 };
 
 // Pure derivation from a program path (no file system access): the folder up

@@ -152,6 +152,9 @@ bool SetStringUnlessDefault(const std::string& file, const std::string& key, con
 }
 
 bool Save(const std::string& file, const Lines& lines) {
+    // No name (no folder for the settings, said at the start): resolved, the
+    // empty name would be the program folder itself.
+    if (file.empty()) return false;
     std::string text;
     for (const auto& l : lines) text += l + "\r\n";
     const std::string path = ZResourceFile::ResolvePath(file);  // a refused name is logged

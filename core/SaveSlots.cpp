@@ -89,11 +89,6 @@ bool SlotFileExists(int slot) {
 
 bool SaveSlot(int slot, const std::vector<uint8_t>& prefix) {
     if (!ValidSlot(slot)) return false;
-    const std::string name = SlotFileName(slot);
-    if (name.empty()) {
-        CErrorLog::Write("Err. ZSerialize::SaveSlot(%d)", slot);
-        return false;
-    }
     std::vector<uint8_t> image;
     if (slot > 0) {
         if (prefix.size() < kHeaderBytes || ReadWord(prefix.data()) != prefix.size()) {
@@ -112,11 +107,15 @@ bool SaveSlot(int slot, const std::vector<uint8_t>& prefix) {
     } else if (slot == 0) {
         return false;  // before the first save point there is nothing to keep
     }
-    const std::string path = ZResourceFile::ResolvePath(name);
+    const std::string name = SlotFileName(slot);
+    const std::string path = name.empty() ? std::string() : ZResourceFile::ResolvePath(name);
     // A failed write names the file and the reason on stderr and in the kit's
-    // error log; the player learns of it in the debug window.
-    const bool written = !path.empty() && vld::WriteUserFile(path, image.data(), image.size());
-    if (withGame) s.TraceSaved(name);
+    // error log; the player learns of it in the debug window. Without a
+    // folder to write in (said once at the start) the slot fails the same way.
+    bool written = false;
+    if (name.empty()) vld::SayCannotWrite(g_System.Paths.SlotBaseName(slot), "no folder to write saves in");
+    else written = !path.empty() && vld::WriteUserFile(path, image.data(), image.size());
+    if (withGame && !name.empty()) s.TraceSaved(name);
     if (!written) {
         LogError(JP("セーブファイル(%02d)を書き込めません.").c_str(), slot);
         return false;

@@ -116,7 +116,8 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
 }
 
 bool ZSystem::SystemSaveFiles() {
-    bool ok = true;
+    // Without a folder for them (said at the start) nothing is kept.
+    bool ok = !Paths.m_SystemFileStem.empty();
     if (g_VariableStore) ok = WriteGameVariables(Paths, *g_VariableStore, Config.m_SerializeLog) && ok;
     if (g_PassedLine && !g_PassedLine->FileName().empty()) ok = g_PassedLine->SaveFile() && ok;
     // The window may be gone by now: the position is the one kept on every move.

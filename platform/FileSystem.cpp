@@ -467,18 +467,35 @@ int WriteFileAtomic(const std::string& path, const void* data, std::size_t n, in
 bool WriteUserFile(const std::string& path, const void* data, std::size_t n) {
     int error = 0;
     if (WriteFileAtomic(path, data, n, &error) == 0) return true;
-    CErrorLog::WriteForUser("velandra: cannot write " + path + ": " + std::strerror(error));
+    SayCannotWrite(path, std::strerror(error));
     return false;
 }
 
-bool AppendToFile(const std::string& path, const void* data, std::size_t n, bool truncateFirst) {
-    if (path.empty()) return false;
+void SayCannotWrite(const std::string& path, const std::string& reason) {
+    CErrorLog::WriteForUser("velandra: cannot write " + path + ": " + reason);
+}
+
+namespace {
+// False, with the reason for errno in `problem` when given.
+bool FailWith(int error, std::string* problem) {
+    if (problem) *problem = std::strerror(error);
+    return false;
+}
+}  // namespace
+
+bool AppendToFile(const std::string& path, const void* data, std::size_t n, bool truncateFirst,
+                  std::string* problem) {
+    if (path.empty()) return FailWith(ENOENT, problem);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (truncateFirst ? O_TRUNC : O_APPEND), 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return FailWith(errno, problem);
     bool ok = WriteFully(fd, static_cast<const uint8_t*>(data), n);
-    if (::close(fd) != 0) ok = false;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     ForgetFolderOf(path);
-    return ok;
+    return ok || FailWith(error, problem);
 }
 
 bool RemoveFile(const std::string& path) {
@@ -487,14 +504,15 @@ bool RemoveFile(const std::string& path) {
     return true;
 }
 
-bool MakeDirectory(const std::string& path) {
+bool MakeDirectory(const std::string& path, std::string* problem) {
     std::string p = path;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     if (::mkdir(p.c_str(), 0755) == 0) {
         ForgetFolderOf(p);
         return true;
     }
-    return errno == EEXIST && GetFileKind(path) == FileKind::Directory;
+    if (errno != EEXIST) return FailWith(errno, problem);
+    return GetFileKind(path) == FileKind::Directory || FailWith(ENOTDIR, problem);
 }
 
 std::string CurrentDirectory() {

@@ -113,15 +113,21 @@ void SetAtomicWriteFailure(int error);
 int WriteFileAtomic(const std::string& path, const void* data, std::size_t n, int* error = nullptr);
 // Writes one of the files the player keeps for the user (settings, game
 // variables, read marks, save slots) with WriteFileAtomic. A failure is said
-// in one line, "velandra: cannot write <path>: <reason>", on stderr and in the
-// kit's error log; false then.
+// with SayCannotWrite and the system's reason; false then.
 bool WriteUserFile(const std::string& path, const void* data, std::size_t n);
+// The one line that says a file of the user's could not be written,
+// "velandra: cannot write <path>: <reason>", on stderr and in the kit's error log.
+void SayCannotWrite(const std::string& path, const std::string& reason);
 // Appends to a file (created when missing; emptied first when truncateFirst);
-// false on any failure.
-bool AppendToFile(const std::string& path, const void* data, std::size_t n, bool truncateFirst);
+// false on any failure, whose reason as the system words it goes to `problem`
+// when given.
+bool AppendToFile(const std::string& path, const void* data, std::size_t n, bool truncateFirst,
+                  std::string* problem = nullptr);
 
 bool RemoveFile(const std::string& path);
-bool MakeDirectory(const std::string& path);  // an existing folder counts as success
+// An existing folder counts as success; a failure's reason as the system
+// words it goes to `problem` when given.
+bool MakeDirectory(const std::string& path, std::string* problem = nullptr);
 std::string CurrentDirectory();                // ends in '/'; "" when unknown
 std::string TemporaryDirectory();              // $TMPDIR or /tmp, ends in '/'
 // Creates a new empty file "<temp dir><prefix>XXXXXX"; false on failure.

@@ -13,16 +13,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/GamePaths.h"
 #include "core/IniFile.h"
+#include "core/SaveSlots.h"
+#include "platform/Encoding.h"
 #include "platform/ErrorLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Shutdown.h"
@@ -58,6 +63,12 @@ bool MakesUnnamedFiles(const fs::path& dir) {
     return true;
 }
 
+std::string Contents(const fs::path& p) {
+    std::vector<uint8_t> bytes;
+    vld::ReadWholeFile(p.string(), bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 class AtomicWriteTest : public HeadlessPlayerTest {
 protected:
     void SetUp() override { EnterTempFolder("vld-atomic"); }
@@ -66,6 +77,57 @@ protected:
         ShutDownPlayer();
     }
     std::string Stem() const { return m_Dir.string() + "/game."; }
+
+    // A game "game" whose definition declares a game variable, whose menu
+    // keeps read marks, and whose script sets the variable and waits.
+    // `before` are script lines ahead of those.
+    void WriteGameKeepingFiles(const std::string& before = {}) {
+        fs::create_directories(m_Dir / "game");
+        testfiles::WriteFile(m_Dir / "game" / "Game.VLD", "$GSS = \"game\\start.zsn\"\r\n@CDG #g[2]\r\n");
+        testfiles::WriteFile(m_Dir / "game" / "Game.ZMN", "$MNS = \"System\", \".Skip read text\"\r\n#MNF = 0, 33\r\n");
+        testfiles::WriteFile(m_Dir / "game" / "start.zsn",
+                             before + "@CFM #g[1] = 7\r\n:a\r\n@CWT 100\r\n@CJP \":a\"\r\n");
+    }
+
+    // Runs the player on that game to an end at the fifth pump: Escape, or
+    // (lost) a lost display, whose end ends the process, so a child runs it.
+    // Before the end, `atEnd` runs. What the player said on stderr.
+    std::string RunToAnEnd(bool lost, const std::function<void()>& atEnd = {}) {
+        InstallBackend();
+        InitCommandLine(m_Dir / "game");
+        hb->onPump = [&](int pump) {
+            if (pump != 5) return;
+            if (atEnd) atEnd();
+            if (lost) vld::EndAfterDisplayLost("");
+            hb->Input().FeedKey(vld::scancode::Escape, true);
+        };
+        std::string text;
+        if (lost) {
+            const fs::path said = m_Dir / "said.txt";
+            const pid_t child = ::fork();
+            if (child < 0) {
+                ADD_FAILURE() << "fork";
+                return text;
+            }
+            if (child == 0) {
+                const int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(fd, 2);
+                RunPlayer();
+                ::_exit(99);
+            }
+            int status = 0;
+            EXPECT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == vld::kExitDisplayLost) << status;
+            text = Contents(said);
+            fs::remove(said);
+        } else {
+            testing::internal::CaptureStderr();
+            RunPlayer();
+            text = testing::internal::GetCapturedStderr();
+        }
+        vld::SetBackend(nullptr);
+        return text;
+    }
 };
 
 TEST(AtomicWriteNames, OnlyTheWritersOwnPatternCounts) {
@@ -145,11 +207,6 @@ TEST_F(AtomicWriteTest, AnUnnamedTemporaryIsInvisibleUntilCommittedAndKeepsTheMo
     EXPECT_EQ(value, "1");
 }
 
-std::string Contents(const fs::path& p) {
-    std::vector<uint8_t> bytes;
-    vld::ReadWholeFile(p.string(), bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 unsigned ModeOf(const fs::path& p) {
     struct stat st;
@@ -259,56 +316,112 @@ TEST_F(AtomicWriteTest, AUserFileThatCannotBeWrittenIsSaidOnce) {
 // at a normal end and at a lost display: each that cannot be written is said
 // once, and what was there before stays.
 TEST_F(AtomicWriteTest, TheFilesOfARunsEndThatCannotBeWrittenAreEachSaidOnce) {
-    fs::create_directories(m_Dir / "game");
-    testfiles::WriteFile(m_Dir / "game" / "Game.VLD", "$GSS = \"game\\start.zsn\"\r\n@CDG #g[2]\r\n");
-    testfiles::WriteFile(m_Dir / "game" / "Game.ZMN", "$MNS = \"System\", \".Skip read text\"\r\n#MNF = 0, 33\r\n");
-    testfiles::WriteFile(m_Dir / "game" / "start.zsn", "@CFM #g[1] = 7\r\n:a\r\n@CWT 100\r\n@CJP \":a\"\r\n");
+    WriteGameKeepingFiles();
     const std::string folder = vld::CurrentDirectory();
     std::vector<std::string> expected;
     for (const char* name : {"game.SGV", "game.IPL", "game.INI"}) expected.push_back(CannotWriteLine(folder + name, ENOSPC));
-    const fs::path said = m_Dir / "said.txt";
 
     for (bool lost : {false, true}) {
         SCOPED_TRACE(lost ? "display lost" : "normal end");
-        for (const char* name : {"game.SGV", "game.IPL", "said.txt"}) fs::remove(m_Dir / name);
+        for (const char* name : {"game.SGV", "game.IPL"}) fs::remove(m_Dir / name);
         testfiles::WriteFile(m_Dir / "game.INI", "Game.Keep=1\r\n");
-        InstallBackend();
-        InitCommandLine(m_Dir / "game");
-        hb->onPump = [&](int pump) {
-            if (pump != 5) return;
-            vld::SetAtomicWriteFailure(ENOSPC);
-            if (lost) vld::EndAfterDisplayLost("");
-            hb->Input().FeedKey(vld::scancode::Escape, true);
-        };
-        std::string text;
-        if (lost) {
-            // The end after a lost display ends the process: a child runs it.
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                const int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                ::dup2(fd, 2);
-                RunPlayer();
-                ::_exit(99);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), vld::kExitDisplayLost);
-            text = Contents(said);
-            fs::remove(said);
-        } else {
-            testing::internal::CaptureStderr();
-            RunPlayer();
-            text = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(CErrorLog::LastMessage(), expected.back());
-        }
+        const std::string text = RunToAnEnd(lost, [] { vld::SetAtomicWriteFailure(ENOSPC); });
+        if (!lost) EXPECT_EQ(CErrorLog::LastMessage(), expected.back());
         vld::SetAtomicWriteFailure(0);
-        vld::SetBackend(nullptr);
         EXPECT_EQ(CannotWriteLines(text), expected) << text;
         EXPECT_EQ(Contents(m_Dir / "game.INI"), "Game.Keep=1\r\n");
         EXPECT_EQ(Names(m_Dir), (std::vector<std::string>{"game", "game.INI"}));
     }
+}
+
+// A game-variables or read-marks file that cannot be read (empty, damaged)
+// is said at the start and replaced by this run's at its end, as a missing
+// one is written. One that is a folder cannot be replaced: the end says so,
+// and after a lost display the last line says that not every file was saved.
+TEST_F(AtomicWriteTest, DamagedGeneratedFilesGiveWayToThisRunsAndAFolderInTheWayIsSaid) {
+    WriteGameKeepingFiles();
+    const std::string folder = vld::CurrentDirectory();
+    const std::vector<std::string> kept = {"game.SGV", "game.IPL"};
+    const std::string unreadable = vld::Cp932ToUtf8(JP(" （システム生成ファイル）を読み込めません."));
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "display lost" : "normal end");
+        const char* const allSaved = "was lost; settings and game data saved, ending";
+        const char* const notAll = "was lost; not every file could be saved, ending";
+        // What a run that finds no files leaves.
+        for (const std::string& name : kept) fs::remove_all(m_Dir / name);
+        std::string text = RunToAnEnd(lost);
+        EXPECT_EQ(text.find(unreadable), std::string::npos) << text;
+        std::vector<std::string> fresh;
+        for (const std::string& name : kept) fresh.push_back(Contents(m_Dir / name));
+        ASSERT_FALSE(fresh[0].empty());
+        ASSERT_FALSE(fresh[1].empty());
+
+        // Empty, words of no file, one block whose size runs past the end.
+        for (const std::string& damage : {std::string(), std::string("garbage"),
+                                          std::string("\x01\x00\x00\x00\xff\xff\xff\x7f", 8)}) {
+            SCOPED_TRACE("damaged: " + std::to_string(damage.size()) + " bytes");
+            for (const std::string& name : kept) testfiles::WriteFile(m_Dir / name, damage);
+            text = RunToAnEnd(lost);
+            EXPECT_NE(text.find(folder + "game.SGV" + unreadable), std::string::npos) << text;
+            EXPECT_EQ(CannotWriteLines(text), std::vector<std::string>{}) << text;
+            for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(Contents(m_Dir / kept[i]), fresh[i]) << kept[i];
+            if (lost) EXPECT_NE(text.find(allSaved), std::string::npos) << text;
+        }
+
+        for (const std::string& name : kept) {
+            SCOPED_TRACE(name + " is a folder");
+            for (const std::string& other : kept) fs::remove_all(m_Dir / other);
+            fs::create_directories(m_Dir / name);
+            text = RunToAnEnd(lost);
+            EXPECT_EQ(CannotWriteLines(text), std::vector<std::string>{CannotWriteLine(folder + name, EISDIR)})
+                << text;
+            if (lost) EXPECT_NE(text.find(notAll), std::string::npos) << text;
+            EXPECT_TRUE(fs::is_directory(m_Dir / name));
+            for (std::size_t i = 0; i < kept.size(); ++i)
+                if (kept[i] != name) EXPECT_EQ(Contents(m_Dir / kept[i]), fresh[i]) << kept[i];
+        }
+        for (const std::string& name : kept) fs::remove_all(m_Dir / name);
+    }
+}
+
+// No folder to write in: a folder where the settings would be, a data home
+// below a file. The start says so once; the script's settings value is not
+// written anywhere else (not the program folder); a quick save fails as on a
+// full disk, naming the slot; the end writes nothing, and after a lost
+// display the last line says that not every file was saved.
+TEST_F(AtomicWriteTest, WithNoFolderToWriteInTheStartSaysSoOnceAndASaveFailsAsOnAFullDisk) {
+    WriteGameKeepingFiles("@LCA\r\n@FWN \"Runs\", 1\r\n");
+    fs::create_directories(m_Dir / "game.INI");
+    testfiles::WriteFile(m_Dir / "blocker", "x");
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string keptData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", (m_Dir / "blocker").c_str(), 1);
+    const std::string folder = vld::CurrentDirectory();
+    const std::string noFolder = "velandra: no folder to write settings and saves in (" + folder +
+                                 "game.INI: Is a directory; " + folder +
+                                 "blocker/VLD: Not a directory); the game runs without settings, game "
+                                 "variables, read marks and saves";
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "display lost" : "normal end");
+        bool saved = true;
+        const std::string text = RunToAnEnd(lost, [&] {
+            ASSERT_TRUE(ZSaveSlots::SnapshotTaken());
+            saved = ZSaveSlots::SaveSlot(0);
+        });
+        if (!lost) EXPECT_FALSE(saved);
+        std::vector<std::string> said;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("velandra: ", 0) == 0) said.push_back(line);
+        std::vector<std::string> expected = {noFolder, "velandra: cannot write game.S00: no folder to write saves in"};
+        if (lost) expected.push_back("velandra: the connection to the display was lost; not every file could be saved, ending");
+        EXPECT_EQ(said, expected) << text;
+        EXPECT_EQ(Names(m_Dir), (std::vector<std::string>{"blocker", "game", "game.INI"}));
+        EXPECT_TRUE(fs::is_empty(m_Dir / "game.INI"));
+        ZSaveSlots::ResetSnapshot();
+    }
+    if (oldData) setenv("XDG_DATA_HOME", keptData.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
 }
 
 // What the writing child keeps rewriting: the settings file (every line

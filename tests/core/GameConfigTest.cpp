@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -310,15 +311,42 @@ TEST_F(GameConfigFixture, VariableDeclarationsAndTheGameVariablesFile) {
         ReadVariableDeclarations(paths, store, false);
         EXPECT_EQ(store.GetNumber(ZValue::Reference("#g", 4)), 42 * kOne);
     }
-    // A file that exists but cannot be read is never overwritten at shutdown.
-    WriteFile(paths.m_GameVariablesFile, "garbage");
-    {
+    // A file that exists but cannot be read is said, and this run's values
+    // take its place at shutdown; one that is a folder cannot be replaced,
+    // and the write says so.
+    const std::string sgv = paths.m_GameVariablesFile;
+    struct Damage {
+        const char* what;
+        std::function<void()> make;
+        bool replaced;
+    } damages[] = {
+        {"empty", [&] { WriteFile(sgv, ""); }, true},
+        {"garbage", [&] { WriteFile(sgv, "garbage"); }, true},
+        {"a folder", [&] { fs::create_directories(sgv); }, false},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        fs::remove_all(sgv);
+        d.make();
+        {
+            ZVariableStore store;
+            ScopedLogCapture cap;
+            ReadVariableDeclarations(paths, store, false);
+            EXPECT_TRUE(cap.Contains(sgv + JP(" （システム生成ファイル）を読み込めません.")));
+            EXPECT_EQ(paths.m_GameVariablesFile, sgv);
+            EXPECT_EQ(store.GetNumber(ZValue::Reference("#g", 4)), 0);
+            store.SetNumberAt(43 * kOne, "#g", 4);
+            bool written = false;
+            EXPECT_EQ(CannotWriteLinesOf([&] { written = WriteGameVariables(paths, store, false); }),
+                      d.replaced ? std::vector<std::string>{}
+                                 : std::vector<std::string>{CannotWriteLine(sgv, EISDIR)});
+            EXPECT_EQ(written, d.replaced);
+        }
         ZVariableStore store;
         ReadVariableDeclarations(paths, store, false);
-        EXPECT_EQ(paths.m_GameVariablesFile, "");
-        WriteGameVariables(paths, store, false);
-        EXPECT_EQ(ReadFile(root / "G.SGV"), "garbage");
+        EXPECT_EQ(store.GetNumber(ZValue::Reference("#g", 4)), d.replaced ? 43 * kOne : 0);
     }
+    fs::remove_all(sgv);
     // Without @CDW and @CDG the file is neither read nor written.
     paths.m_GameVariablesFile = (root / "G.SGV").string();
     Definition("@CDF #l\r\n");

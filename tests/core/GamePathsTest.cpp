@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "FileHelpers.h"
 #include "core/GamePaths.h"
 #include "core/Log.h"
 #include "core/ResourceFile.h"
+#include "platform/ErrorLog.h"
 #include "tests/core/HeadlessPlayer.h"
 
 namespace fs = std::filesystem;
@@ -130,18 +132,18 @@ TEST_F(GamePathsFixture, EveryWayOfNamingOneGameGivesOneIdentity) {
 
 namespace {
 
-// Why a first argument cannot be the game, as seen by a user who is not the
-// owner: tests run as root drop to nobody in a child process, since root may
-// read any folder. "skip" when that is not possible.
-std::string ProblemForOtherUser(const std::string& path) {
-    if (::geteuid() != 0) return ZGamePaths::GameArgumentProblem(path);
+// What `look` finds as a user who is not the owner of the test's files: tests
+// run as root drop to nobody in a child process, since root may read and write
+// any folder. "skip" when that is not possible.
+std::string AsOtherUser(const std::function<std::string()>& look) {
+    if (::geteuid() != 0) return look();
     int fds[2];
     if (::pipe(fds) != 0) return "skip";
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
         std::string out = "skip";
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0) out = ZGamePaths::GameArgumentProblem(path);
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) out = look();
         ssize_t ignored = ::write(fds[1], out.data(), out.size());
         (void)ignored;
         ::_exit(0);
@@ -153,6 +155,11 @@ std::string ProblemForOtherUser(const std::string& path) {
     ::close(fds[0]);
     ::waitpid(pid, nullptr, 0);
     return out;
+}
+
+// Why a first argument cannot be the game, as seen by another user.
+std::string ProblemForOtherUser(const std::string& path) {
+    return AsOtherUser([&] { return ZGamePaths::GameArgumentProblem(path); });
 }
 
 }  // namespace
@@ -293,18 +300,81 @@ TEST_F(GamePathsFixture, ReadOnlySettingsMoveTheSystemFilesToTheDataFolder) {
     EXPECT_EQ(paths.SlotFileName(3), stem + "S03");
 }
 
-TEST_F(GamePathsFixture, NoUsableFolderKeepsNoSystemFiles) {
-    // A folder where the settings file would be, and a data home below a file.
-    fs::create_directories(root / "run" / "Foo.INI");
+// With no folder to write in, the start says so once, naming each folder (or
+// file in the way) it tried and why, and the game runs without the files.
+TEST_F(GamePathsFixture, NoUsableFolderKeepsNoSystemFilesAndSaysWhyOnce) {
+    const std::string run = (root / "run").string(), data = (root / "data").string();
     WriteFile(root / "blocker", "x");
-    setenv("XDG_DATA_HOME", (root / "blocker").c_str(), 1);
-    ZGamePaths paths;
-    paths.Init(Prog("Foo.exe"));
-    EXPECT_EQ(paths.m_SystemFileStem, "");
-    paths.MakeSystemFileNames();
-    EXPECT_EQ(paths.m_SettingsFile, "");
-    EXPECT_EQ(paths.m_GameVariablesFile, "");
-    EXPECT_EQ(paths.SlotFileName(0), "");  // slots are refused, never written beside the program
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string why;
+    } cases[] = {
+        {"a folder in the way, a data home below a file",
+         [&] {
+             fs::create_directories(root / "run" / "Foo.INI");
+             setenv("XDG_DATA_HOME", (root / "blocker").c_str(), 1);
+         },
+         run + "/Foo.INI: Is a directory; " + (root / "blocker").string() + "/VLD: Not a directory"},
+        {"read-only settings in both",
+         [&] {
+             WriteFile(root / "run" / "Foo.INI", "x");
+             fs::create_directories(root / "data" / "VLD");
+             WriteFile(root / "data" / "VLD" / "Foo.INI", "x");
+             fs::permissions(root / "run" / "Foo.INI", fs::perms(0444));
+             fs::permissions(root / "data" / "VLD" / "Foo.INI", fs::perms(0444));
+         },
+         run + "/Foo.INI: read-only; " + data + "/VLD/Foo.INI: read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "run" / "Foo.INI");
+        fs::remove_all(root / "data");
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        c.make();
+        const std::string line = "velandra: no folder to write settings and saves in (" + c.why +
+                                 "); the game runs without settings, game variables, read marks and saves";
+        ZGamePaths paths;
+        CErrorLog::Clear();
+        testing::internal::CaptureStderr();
+        paths.Init(Prog("Foo.exe"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line + "\n");
+        EXPECT_EQ(CErrorLog::LastMessage(), line);
+        EXPECT_EQ(paths.m_SystemFileStem, "");
+        paths.MakeSystemFileNames();
+        EXPECT_EQ(paths.m_SettingsFile, "");
+        EXPECT_EQ(paths.m_GameVariablesFile, "");
+        EXPECT_EQ(paths.SlotFileName(0), "");  // slots are refused, never written beside the program
+        EXPECT_EQ(paths.SlotBaseName(0), "Foo.S00");
+    }
+    fs::remove_all(root / "run" / "Foo.INI");
+    fs::remove_all(root / "data");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ZGamePaths usable;
+    testing::internal::CaptureStderr();
+    usable.Init(Prog("Foo.exe"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(usable.m_SystemFileStem, run + "/Foo.");
+}
+
+// The case of a user who may write neither in the current folder nor below
+// the data home's folder: each is named with the system's reason.
+TEST_F(GamePathsFixture, FoldersTheUserMayNotWriteInAreNamedWithTheReason) {
+    const std::string run = (root / "run").string();
+    fs::create_directories(root / "shut");
+    setenv("XDG_DATA_HOME", (root / "shut" / "data").c_str(), 1);
+    fs::permissions(root, fs::perms(0755));
+    fs::permissions(root / "run", fs::perms(0555));
+    fs::permissions(root / "shut", fs::perms(0555));
+    std::string why;
+    const std::string stem = AsOtherUser([&] {
+        const std::string found = ZGamePaths::ChooseSystemFolder("Foo.", &why);
+        return found.empty() ? why : "found " + found;
+    });
+    fs::permissions(root / "shut", fs::perms::owner_all);
+    if (stem == "skip") GTEST_SKIP() << "cannot test as another user";
+    EXPECT_EQ(stem, run + ": Permission denied; " + (root / "shut" / "data" / "VLD").string() +
+                        ": Permission denied");
 }
 
 TEST(GamePathsOpen, OnlyWebAddressesAreHandedToTheDesktop) {

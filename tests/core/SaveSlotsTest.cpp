@@ -285,28 +285,36 @@ TEST_F(SaveSlotsTest, ADamagedSlotFileIsRefusedAndTheGameGoesOnUnchanged) {
 
 // A slot its owner made read-only is kept, as a full disk keeps the old one:
 // the save fails, the debug window says so, and one line names the file and
-// the reason on stderr and in the kit's error log.
+// the reason on stderr and in the kit's error log. Without a folder to write
+// in (the start said so) a save fails the same way.
 TEST_F(SaveSlotsTest, ASlotThatCannotBeWrittenIsKeptAndTheSaveFails) {
     RunToSavePoint();
+    g_System.Paths.m_ProgramName = "game.";
+    const std::string stem = g_System.Paths.m_SystemFileStem;
+    enum Cause { kReadOnly, kFullDisk, kNoFolder };
     struct Case {
         int slot;
-        bool readOnly;  // else a full disk
-    } cases[] = {{0, true}, {0, false}, {7, true}, {7, false}};
+        Cause cause;
+    } cases[] = {{0, kReadOnly}, {0, kFullDisk}, {0, kNoFolder}, {7, kReadOnly}, {7, kFullDisk}, {7, kNoFolder}};
     for (const Case& c : cases) {
         const std::string name = c.slot == 0 ? "game.S00" : "game.S07";
-        SCOPED_TRACE(name + (c.readOnly ? ", read-only" : ", full disk"));
+        SCOPED_TRACE(name + (c.cause == kReadOnly ? ", read-only" : c.cause == kFullDisk ? ", full disk" : ", no folder"));
         Put(name, "kept");
-        std::filesystem::permissions(m_Dir + name, std::filesystem::perms(c.readOnly ? 0444 : 0644));
-        const std::string line = CannotWriteLine(m_Dir + name, c.readOnly ? EACCES : ENOSPC);
+        std::filesystem::permissions(m_Dir + name, std::filesystem::perms(c.cause == kReadOnly ? 0444 : 0644));
+        const std::string line = c.cause == kNoFolder
+                                     ? "velandra: cannot write " + name + ": no folder to write saves in"
+                                     : CannotWriteLine(m_Dir + name, c.cause == kReadOnly ? EACCES : ENOSPC);
+        if (c.cause == kNoFolder) g_System.Paths.m_SystemFileStem.clear();
         ScopedLogCapture log;
         CErrorLog::Clear();
         bool saved = true;
         {
             std::optional<ScopedFullDisk> full;
-            if (!c.readOnly) full.emplace();
+            if (c.cause == kFullDisk) full.emplace();
             EXPECT_EQ(CannotWriteLinesOf([&] { saved = ZSaveSlots::SaveSlot(c.slot, Prefix()); }),
                       std::vector<std::string>{line});
         }
+        g_System.Paths.m_SystemFileStem = stem;
         EXPECT_FALSE(saved);
         EXPECT_EQ(CErrorLog::LastMessage(), line);
         EXPECT_TRUE(log.Contains(vld::Utf8ToCp932(c.slot == 0 ? "セーブファイル(00)を書き込めません."
