@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CompileLine(line, 1, compiled);
         std::vector<ZValue> values;
         CompileArguments(compiled, store, values);
-        if (values.size() != compiled.m_Args.size()) __builtin_trap();
+        if (values.size() != compiled.Args().size()) __builtin_trap();
         i = e + 2;
     }
     FuzzForgetLog();

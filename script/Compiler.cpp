@@ -43,13 +43,11 @@ const std::string& BadArgument() { return JP("引数が不適切です."); }
 
 void ReportLineError(const std::string& message, const ZScriptLine* line) {
     LogError("%s", message.c_str());
-    if (line) LogTraceArrow(line->m_LineNo, line->m_Source);
+    if (line) LogTraceArrow(line->m_LineNo, std::string(line->Source()));
 }
 
 void CompileLine(const std::string& text, int lineNo, ZScriptLine& outLine) {
-    outLine.m_Args.clear();
-    outLine.m_Source = text;
-    outLine.m_LineNo = lineNo;
+    outLine.Reset(text, lineNo);
     if (!text.empty() && text[0] == ':') {
         outLine.m_Command = script_line::kLabel;
         return;
@@ -84,34 +82,37 @@ void CompileLine(const std::string& text, int lineNo, ZScriptLine& outLine) {
     std::size_t pos = 5;
     int k = 0;
     ZVariableStore& compileStore = CompileTimeVariableStore();
+    ZScriptArgsBuilder args;
+    std::deque<ZValue> rpn;
+    std::string varName;
     while (pos < text.size()) {
         bool surplus = false;
-        ZScriptArg arg;
-        arg.m_Letter = ArgLetterAt(signature, k, &surplus);
+        const char letter = ArgLetterAt(signature, k, &surplus);
         if (surplus) LogError("%s", JP("引数が多すぎます.").c_str());
-        const bool isVariable = IsVariableLetter(arg.m_Letter);
-        std::size_t used = TokenizeArgument(std::string_view(text).substr(pos), isVariable, &outLine,
-                                            arg.m_Rpn, arg.m_VarName);
+        const bool isVariable = IsVariableLetter(letter);
+        std::size_t used = TokenizeArgument(std::string_view(text).substr(pos), isVariable, &outLine, rpn, varName);
         pos += used > 0 ? used : text.size() - pos;  // always advance
-        if (isVariable && !VariableNameFits(arg.m_Letter, arg.m_VarName))
-            ReportLineError(BadArgument(), &outLine);
-        if (!UsesVariables(arg.m_Rpn)) {
-            ZValue v = EvaluateRpn(arg.m_Rpn, compileStore, &outLine);
-            if (!ValueFits(arg.m_Letter, v)) ReportLineError(BadArgument(), &outLine);
-            if (isVariable) v.m_Text = arg.m_VarName;
-            arg.m_Rpn.assign(1, v);
-            arg.m_Folded = true;
+        if (isVariable && !VariableNameFits(letter, varName)) ReportLineError(BadArgument(), &outLine);
+        bool folded = false;
+        if (!UsesVariables(rpn)) {
+            ZValue v = EvaluateRpn(rpn, compileStore, &outLine);
+            if (!ValueFits(letter, v)) ReportLineError(BadArgument(), &outLine);
+            if (isVariable) v.m_Text = varName;
+            rpn.assign(1, std::move(v));
+            folded = true;
         }
-        outLine.m_Args.push_back(std::move(arg));
+        args.Add(letter, folded, varName, rpn);
         ++k;
     }
+    outLine.SetArgs(args);
     if (k < required) ReportLineError(JP("引数が少なすぎます."), &outLine);
 }
 
 void CompileArguments(const ZScriptLine& line, ZVariableAccess& store, std::vector<ZValue>& outValues) {
     outValues.clear();
-    outValues.reserve(line.m_Args.size());
-    for (const ZScriptArg& arg : line.m_Args) {
+    const ZScriptArgs args = line.Args();
+    outValues.reserve(args.size());
+    for (const ZScriptArg& arg : args) {
         if (arg.m_Folded && arg.m_Rpn.size() == 1) {
             outValues.push_back(arg.m_Rpn.front());
             continue;
@@ -121,7 +122,7 @@ void CompileArguments(const ZScriptLine& line, ZVariableAccess& store, std::vect
             // #a[#i] names the element of #a at the value of #i.
             ZValue v = EvaluateRpn(arg.m_Rpn, store, &line);
             if (!v.IsNumber()) ReportLineError(BadArgument(), &line);
-            v.m_Text = arg.m_VarName;
+            v.m_Text.assign(arg.m_VarName);
             outValues.push_back(std::move(v));
             continue;
         }

@@ -38,7 +38,7 @@ constexpr std::array<int8_t, 128> kPrecedence = MakePrecedence();
 
 void ReportExpressionError(const std::string& message, const ZScriptLine* line) {
     LogError("%s", message.c_str());
-    if (line) LogTraceArrow(line->m_LineNo, line->m_Source);
+    if (line) LogTraceArrow(line->m_LineNo, std::string(line->Source()));
 }
 
 const std::string& TypeMismatchText() { return JP("型が一致しない."); }
@@ -359,9 +359,9 @@ int64_t FixedIntDiv(int64_t a, int64_t b) {
 
 int64_t Truth(bool b) { return b ? fixed::kTrue : fixed::kFalse; }
 
-}  // namespace
-
-ZValue EvaluateRpn(const std::deque<ZValue>& rpn, ZVariableAccess& store, const ZScriptLine* line) {
+// One evaluator for the tokenizer's lists and for compiled arguments' tokens.
+template <class Tokens>
+ZValue EvaluateTokens(const Tokens& rpn, ZVariableAccess& store, const ZScriptLine* line) {
     if (rpn.empty()) return ZValue::Number(0);
     std::vector<ZValue> stack;
     stack.reserve(rpn.size());
@@ -444,6 +444,71 @@ ZValue EvaluateRpn(const std::deque<ZValue>& rpn, ZVariableAccess& store, const 
     if (top.IsNumberRef()) return ZValue::Number(store.GetNumber(top));
     return top;
 }
+
+}  // namespace
+
+ZValue EvaluateRpn(const std::deque<ZValue>& rpn, ZVariableAccess& store, const ZScriptLine* line) {
+    return EvaluateTokens(rpn, store, line);
+}
+
+ZValue EvaluateRpn(const ZRpnView& rpn, ZVariableAccess& store, const ZScriptLine* line) {
+    return EvaluateTokens(rpn, store, line);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A token's bytes: 'n' and the number for a number; one byte for a token whose
+// text is that one byte and whose number is 0 (the operators); else 0, the
+// text's size, the text and the number. Numbers are zigzag counts, so small
+// ones of either sign take few bytes.
+constexpr char kNumberTag = 'n';
+constexpr char kGeneralTag = '\0';
+
+uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ (v < 0 ? ~uint64_t{0} : 0); }
+int64_t UnZigZag(uint64_t u) { return static_cast<int64_t>((u >> 1) ^ (0 - (u & 1))); }
+
+}  // namespace
+
+const char* DecodeCompactToken(const char* p, ZValue& out) {
+    const char tag = *p++;
+    if (tag == kGeneralTag) {
+        const std::size_t size = static_cast<std::size_t>(compact::GetCount(p));
+        out.m_Text.assign(p, size);
+        p += size;
+        out.m_Number = UnZigZag(compact::GetCount(p));
+        return p;
+    }
+    // One byte of text: most tokens, and a ZValue's text often holds it already.
+    if (out.m_Text.size() != 1) out.m_Text.resize(1);
+    out.m_Text[0] = tag;
+    out.m_Number = tag == kNumberTag ? UnZigZag(compact::GetCount(p)) : 0;
+    return p;
+}
+
+void AppendCompactRpn(std::string& out, const std::deque<ZValue>& rpn) {
+    for (const ZValue& v : rpn) {
+        if (v.m_Text.size() == 1 && v.m_Text[0] == kNumberTag) {
+            out += kNumberTag;
+            compact::PutCount(out, ZigZag(v.m_Number));
+        } else if (v.m_Text.size() == 1 && v.m_Text[0] != kGeneralTag && v.m_Number == 0) {
+            out += v.m_Text[0];
+        } else {
+            out += kGeneralTag;
+            compact::PutCount(out, v.m_Text.size());
+            out += v.m_Text;
+            compact::PutCount(out, ZigZag(v.m_Number));
+        }
+    }
+}
+
+ZValue ZRpnView::front() const {
+    ZValue v;
+    if (!empty()) DecodeCompactToken(m_Bytes, v);
+    return v;
+}
+
 
 ZValue EvaluateExpression(std::string_view text, ZVariableAccess& store) {
     std::deque<ZValue> rpn;

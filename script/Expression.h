@@ -5,12 +5,13 @@
 // (TokenizeArgument) into reverse Polish order and evaluated on a variable
 // store (EvaluateRpn); EvaluateExpression does both for one text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 
-struct ZScriptLine;
+class ZScriptLine;
 
 namespace fixed {
 constexpr int64_t kOne = 100000000;                 // 1.0
@@ -33,7 +34,13 @@ struct ZValue {
     std::string m_Text = "n";
 
     static ZValue Number(int64_t v) { return ZValue{v, "n"}; }
-    static ZValue String(std::string_view s) { return ZValue{0, "\"" + std::string(s)}; }
+    static ZValue String(std::string_view s) {
+        ZValue v{0, std::string()};
+        v.m_Text.reserve(s.size() + 1);
+        v.m_Text += '"';
+        v.m_Text += s;
+        return v;
+    }
     // name includes its sigil ('#' or '$'); index is a plain element index.
     static ZValue Reference(std::string_view name, int64_t index) {
         // Unsigned, so an absurd index wraps instead of overflowing.
@@ -102,6 +109,87 @@ std::size_t TokenizeArgument(std::string_view text, bool isVariableArgument,
 // that cannot be evaluated gives the number 0 (the error is logged).
 ZValue EvaluateRpn(const std::deque<ZValue>& rpn, ZVariableAccess& store,
                    const ZScriptLine* line = nullptr);
+
+// Walks items kept one after another as compact bytes: Decode reads the item
+// at p and returns where the next one begins. Items are decoded as the walk
+// reaches them; a walk equals the end when no item is left.
+template <class T, const char* (*Decode)(const char* p, T& out)>
+class ZCompactWalk {
+public:
+    ZCompactWalk() = default;
+    ZCompactWalk(const char* first, std::size_t count) : m_Left(count) {
+        if (count > 0) m_Next = Decode(first, m_Item);
+    }
+    const T& operator*() const { return m_Item; }
+    const T* operator->() const { return &m_Item; }
+    ZCompactWalk& operator++() {
+        if (m_Left > 0 && --m_Left > 0) m_Next = Decode(m_Next, m_Item);
+        return *this;
+    }
+    bool operator==(const ZCompactWalk& other) const { return m_Left == other.m_Left; }
+    // The item k places on; an empty item past the end.
+    T At(std::size_t k) const {
+        ZCompactWalk walk = *this;
+        for (; k > 0 && walk.m_Left > 0; --k) ++walk;
+        return walk.m_Left > 0 ? walk.m_Item : T{};
+    }
+
+private:
+    const char* m_Next = nullptr;  // the item after m_Item
+    std::size_t m_Left = 0;        // items from m_Item on
+    T m_Item{};
+};
+
+// Reads one token of a compact token list (AppendCompactRpn) into out;
+// returns where the next one begins.
+const char* DecodeCompactToken(const char* p, ZValue& out);
+
+// A token list kept as compact bytes (AppendCompactRpn): a compiled line holds
+// its arguments' tokens so, at a few bytes a token and no allocation of their
+// own. Walking the view gives the same ZValues back. Valid while the bytes are.
+class ZRpnView {
+public:
+    using Iterator = ZCompactWalk<ZValue, &DecodeCompactToken>;
+
+    ZRpnView() = default;
+    ZRpnView(const char* bytes, std::size_t count) : m_Bytes(bytes), m_Count(count) {}
+    std::size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    ZValue front() const;
+    // Walks from the first token: for tests and single lookups, not for loops.
+    ZValue operator[](std::size_t i) const { return begin().At(i); }
+    Iterator begin() const { return Iterator(m_Bytes, m_Count); }
+    Iterator end() const { return Iterator(); }
+
+private:
+    const char* m_Bytes = nullptr;
+    std::size_t m_Count = 0;
+};
+
+// Appends the compact bytes of a token list (read back by ZRpnView).
+void AppendCompactRpn(std::string& out, const std::deque<ZValue>& rpn);
+
+// Counts and lengths inside compact bytes: seven bits a byte, low bits first.
+namespace compact {
+inline void PutCount(std::string& out, uint64_t n) {
+    while (n >= 0x80) {
+        out += static_cast<char>(0x80 | (n & 0x7F));
+        n >>= 7;
+    }
+    out += static_cast<char>(n);
+}
+inline uint64_t GetCount(const char*& p) {
+    uint64_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(*p++);
+        n |= static_cast<uint64_t>(b & 0x7F) << shift;
+        if (b < 0x80) return n;
+    }
+}
+}  // namespace compact
+
+// The same evaluation on a compiled argument's tokens.
+ZValue EvaluateRpn(const ZRpnView& rpn, ZVariableAccess& store, const ZScriptLine* line = nullptr);
 
 // TokenizeArgument (not a variable argument) followed by EvaluateRpn.
 ZValue EvaluateExpression(std::string_view text, ZVariableAccess& store);

@@ -1,5 +1,6 @@
 #include "script/ScriptFile.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/Cp932.h"
@@ -106,10 +107,104 @@ ZReadMarks* ScriptReadMarks() { return g_ReadMarks; }
 void SetLineCompiler(ZLineCompiler compiler) { g_LineCompiler = compiler; }
 void SetArgumentEvaluator(ZArgumentEvaluator evaluator) { g_ArgumentEvaluator = evaluator; }
 
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::size_t GetSize(const char*& p) { return static_cast<std::size_t>(compact::GetCount(p)); }
+
+// A line's block: the source and its size, the argument count, the arguments.
+std::unique_ptr<char[]> MakeBlock(std::string_view source, std::size_t argCount, std::string_view args) {
+    std::string sourceSize, count;
+    compact::PutCount(sourceSize, source.size());
+    compact::PutCount(count, argCount);
+    auto block = std::make_unique_for_overwrite<char[]>(sourceSize.size() + source.size() + count.size() + args.size());
+    char* p = block.get();
+    for (std::string_view part : {std::string_view(sourceSize), source, std::string_view(count), args}) {
+        if (!part.empty()) std::memcpy(p, part.data(), part.size());
+        p += part.size();
+    }
+    return block;
+}
+
+}  // namespace
+
+const char* DecodeCompactArg(const char* p, ZScriptArg& out) {
+    out.m_Letter = *p++;
+    out.m_Folded = *p++ != 0;
+    const std::size_t nameSize = GetSize(p);
+    out.m_VarName = std::string_view(p, nameSize);
+    p += nameSize;
+    const std::size_t tokens = GetSize(p);
+    const std::size_t bytes = GetSize(p);
+    out.m_Rpn = ZRpnView(p, tokens);
+    return p + bytes;
+}
+
+void ZScriptArgsBuilder::Add(char letter, bool folded, std::string_view varName, const std::deque<ZValue>& rpn) {
+    m_Bytes += letter;
+    m_Bytes += static_cast<char>(folded ? 1 : 0);
+    compact::PutCount(m_Bytes, varName.size());
+    m_Bytes += varName;
+    compact::PutCount(m_Bytes, rpn.size());
+    m_Tokens.clear();
+    AppendCompactRpn(m_Tokens, rpn);
+    compact::PutCount(m_Bytes, m_Tokens.size());
+    m_Bytes += m_Tokens;
+    ++m_Count;
+}
+
+ZScriptLine::ZScriptLine(const ZScriptLine& other) : m_Command(other.m_Command), m_LineNo(other.m_LineNo) {
+    if (!other.m_Bytes) return;
+    const std::size_t size = other._under_BlockSize();
+    m_Bytes = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(m_Bytes.get(), other.m_Bytes.get(), size);
+}
+
+ZScriptLine& ZScriptLine::operator=(const ZScriptLine& other) {
+    if (this != &other) *this = ZScriptLine(other);
+    return *this;
+}
+
+void ZScriptLine::Reset(std::string_view source, int lineNo) {
+    m_Command = script_line::kMessage;
+    m_LineNo = lineNo;
+    m_Bytes = MakeBlock(source, 0, std::string_view());
+}
+
+void ZScriptLine::SetArgs(const ZScriptArgsBuilder& args) {
+    m_Bytes = MakeBlock(Source(), args.m_Count, args.m_Bytes);
+}
+
+std::string_view ZScriptLine::Source() const {
+    if (!m_Bytes) return std::string_view();
+    const char* p = m_Bytes.get();
+    const std::size_t size = GetSize(p);
+    return std::string_view(p, size);
+}
+
+ZScriptArgs ZScriptLine::Args() const {
+    ZScriptArgs args;
+    if (!m_Bytes) return args;
+    const std::string_view source = Source();
+    const char* p = source.data() + source.size();
+    args.m_Count = GetSize(p);
+    args.m_First = p;
+    return args;
+}
+
+std::size_t ZScriptLine::_under_BlockSize() const {
+    const ZScriptArgs args = Args();
+    const char* p = args.m_First;
+    ZScriptArg arg;
+    for (std::size_t i = 0; i < args.m_Count; ++i) p = DecodeCompactArg(p, arg);
+    return static_cast<std::size_t>(p - m_Bytes.get());
+}
+
+// ---------------------------------------------------------------------------
+
 void CompileLinePlain(const std::string& text, int lineNo, ZScriptLine& out) {
-    out.m_Args.clear();
-    out.m_Source = text;
-    out.m_LineNo = lineNo;
+    out.Reset(text, lineNo);
     if (text.empty() || text[0] != '@') {
         out.m_Command = !text.empty() && text[0] == ':' ? script_line::kLabel : script_line::kMessage;
         return;
@@ -122,11 +217,14 @@ void CompileLinePlain(const std::string& text, int lineNo, ZScriptLine& out) {
     out.m_Command = index;
     const std::string_view rest = std::string_view(text).substr(text.size() > 4 ? 5 : 4);
     std::size_t pos = 0;
+    ZScriptArgsBuilder args;
+    std::deque<ZValue> rpn;
+    std::string varName;
     while (pos < rest.size()) {
-        ZScriptArg arg;
-        pos += TokenizeArgument(rest.substr(pos), false, &out, arg.m_Rpn, arg.m_VarName);
-        out.m_Args.push_back(std::move(arg));
+        pos += TokenizeArgument(rest.substr(pos), false, &out, rpn, varName);
+        args.Add(0, false, varName, rpn);
     }
+    out.SetArgs(args);
 }
 
 // ---------------------------------------------------------------------------
@@ -201,7 +299,7 @@ void ZScriptFile::Clear() {
     m_Directory.clear();
     m_ExecLine = 0;
     m_Definitions.clear();
-    m_Lines.clear();
+    m_Lines.reset();
     m_Labels.clear();
     m_End = false;
     m_Break = false;
@@ -240,7 +338,7 @@ void ZScriptFile::CopyFrom(const ZScriptFile& other, int startLine) {
     }
     if (startLine >= 0) {
         m_ExecLine = startLine;
-        m_End = m_Lines.empty() || startLine >= LineCount();
+        m_End = LineCount() == 0 || startLine >= LineCount();
     }
 }
 
@@ -274,7 +372,9 @@ bool ZScriptFile::Load(const std::string& name, int startLine) {
 void ZScriptFile::_under_AppendLine(const std::string& text, int lineNo) {
     ZScriptLine line;
     (g_LineCompiler ? g_LineCompiler : CompileLinePlain)(text, lineNo, line);
-    m_Lines.push_back(std::move(line));
+    // Clear dropped the lines a copy may share: this vector is the load's own.
+    if (!m_Lines) m_Lines = std::make_shared<std::vector<ZScriptLine>>();
+    m_Lines->push_back(std::move(line));
 }
 
 bool ZScriptFile::_under_Load(const std::string& name, ZLineSource& source, int startLine) {
@@ -341,7 +441,7 @@ bool ZScriptFile::_under_Load(const std::string& name, ZLineSource& source, int 
         m_PassedIndex = g_ReadMarks->Register(name, LineCount());
     if (startLine >= 0) {
         m_ExecLine = startLine;
-        m_End = m_Lines.empty() || startLine >= LineCount();
+        m_End = LineCount() == 0 || startLine >= LineCount();
     }
     return true;
 }
@@ -356,12 +456,12 @@ bool ZScriptFile::FetchNextLine(int& outCommand, int& outLineIndex, bool* outAlr
         m_StepLines = 0;
         return false;
     }
-    if (static_cast<uint32_t>(m_ExecLine) >= m_Lines.size()) {
+    if (static_cast<uint32_t>(m_ExecLine) >= static_cast<uint32_t>(LineCount())) {
         m_End = true;
         return false;
     }
     outLineIndex = m_ExecLine;
-    outCommand = m_Lines[static_cast<std::size_t>(m_ExecLine)].m_Command;
+    outCommand = (*m_Lines)[static_cast<std::size_t>(m_ExecLine)].m_Command;
     if (outAlreadyRead) {
         *outAlreadyRead = false;
         if (m_PassedIndex >= 0 && g_ReadMarks) {
@@ -385,12 +485,12 @@ int ZScriptFile::LineSourceNumber(int i) const {
 
 std::string ZScriptFile::LineText(int i) const {
     const ZScriptLine* l = Line(i);
-    return l ? l->m_Source : std::string();
+    return l ? std::string(l->Source()) : std::string();
 }
 
 const ZScriptLine* ZScriptFile::Line(int i) const {
-    if (i < 0 || static_cast<std::size_t>(i) >= m_Lines.size()) return nullptr;
-    return &m_Lines[static_cast<std::size_t>(i)];
+    if (i < 0 || i >= LineCount()) return nullptr;
+    return &(*m_Lines)[static_cast<std::size_t>(i)];
 }
 
 void ZScriptFile::EvaluateLineArguments(int i, ZVariableAccess& store) {
@@ -401,7 +501,7 @@ void ZScriptFile::EvaluateLineArguments(int i, ZVariableAccess& store) {
         g_ArgumentEvaluator(*line, store, Argument);
         return;
     }
-    for (const ZScriptArg& arg : line->m_Args) {
+    for (const ZScriptArg& arg : line->Args()) {
         if (arg.m_Folded || (arg.m_Rpn.size() == 1 && arg.m_Rpn.front().IsReference()))
             Argument.push_back(arg.m_Rpn.empty() ? ZValue::Number(0) : arg.m_Rpn.front());
         else

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,21 +17,78 @@
 #include "script/Definition.h"
 #include "script/Expression.h"
 
-// One compiled argument.
+// One compiled argument: a view into the bytes of its line, valid while the
+// line lives.
 struct ZScriptArg {
     char m_Letter = 0;            // signature letter; 0 beyond the signature
-    std::deque<ZValue> m_Rpn;     // tokens in reverse Polish order, or one folded value
-    std::string m_VarName;        // variable arguments: the variable's name
     bool m_Folded = false;        // m_Rpn is a single value folded at load time
+    std::string_view m_VarName;   // variable arguments: the variable's name
+    ZRpnView m_Rpn;               // tokens in reverse Polish order, or one folded value
 };
 
-// One compiled line.
-struct ZScriptLine {
+// Reads the compiled argument at p; returns where the next one begins.
+const char* DecodeCompactArg(const char* p, ZScriptArg& out);
+
+// The compiled arguments of a line in order (a view, as ZScriptArg).
+class ZScriptArgs {
+public:
+    using Iterator = ZCompactWalk<ZScriptArg, &DecodeCompactArg>;
+
+    std::size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    // Walks from the first argument.
+    ZScriptArg operator[](std::size_t k) const { return begin().At(k); }
+    Iterator begin() const { return Iterator(m_First, m_Count); }
+    Iterator end() const { return Iterator(); }
+
+private:
+    friend class ZScriptLine;
+    const char* m_First = nullptr;
+    std::size_t m_Count = 0;
+};
+
+// What a line compiler collects of a line's arguments before the line takes
+// them (ZScriptLine::SetArgs).
+class ZScriptArgsBuilder {
+public:
+    void Add(char letter, bool folded, std::string_view varName, const std::deque<ZValue>& rpn);
+
+private:
+    friend class ZScriptLine;
+    std::string m_Bytes;
+    std::size_t m_Count = 0;
+    std::string m_Tokens;  // one argument's tokens, kept for its capacity
+};
+
+// One compiled line. Its source and its compiled arguments share one block of
+// bytes of just their size, so a script costs little more than its text.
+class ZScriptLine {
+public:
     // -1 label, 0 message text, else the three-letter command index.
     int32_t m_Command = 0;
-    std::deque<ZScriptArg> m_Args;
-    std::string m_Source;         // the source (a message block joined)
     int32_t m_LineNo = 0;         // 1-based; a message block's last text line
+
+    ZScriptLine() = default;
+    ZScriptLine(const ZScriptLine& other);
+    ZScriptLine& operator=(const ZScriptLine& other);
+    ZScriptLine(ZScriptLine&&) noexcept = default;
+    ZScriptLine& operator=(ZScriptLine&&) noexcept = default;
+
+    // The line starts again: command 0, this source (a message block joined)
+    // and number, no arguments.
+    void Reset(std::string_view source, int lineNo);
+    // Replaces the arguments; the source stays.
+    void SetArgs(const ZScriptArgsBuilder& args);
+
+    std::string_view Source() const;
+    ZScriptArgs Args() const;
+
+private:
+    std::size_t _under_BlockSize() const;
+    // Source size, source, argument count, then per argument: letter, folded,
+    // name size, name, token count, token bytes size, token bytes. Null for a
+    // line never reset: empty source, no arguments.
+    std::unique_ptr<char[]> m_Bytes;
 };
 
 namespace script_line {
@@ -105,7 +163,7 @@ public:
 
     bool FetchNextLine(int& outCommand, int& outLineIndex, bool* outAlreadyRead = nullptr);
 
-    int LineCount() const { return static_cast<int>(m_Lines.size()); }
+    int LineCount() const { return m_Lines ? static_cast<int>(m_Lines->size()) : 0; }
     int LineCommand(int i) const;
     int LineSourceNumber(int i) const;
     std::string LineText(int i) const;
@@ -156,7 +214,9 @@ private:
 
     std::string m_FileName;
     std::map<uint32_t, ZDefinition> m_Definitions;
-    std::vector<ZScriptLine> m_Lines;
+    // The compiled lines never change once loaded, so the copies of a file
+    // (frames that reuse it) share them; a load fills a vector of its own.
+    std::shared_ptr<std::vector<ZScriptLine>> m_Lines;
     std::map<uint32_t, int32_t> m_Labels;
     std::string m_Directory;
     ZDefinition* m_Selected = nullptr;

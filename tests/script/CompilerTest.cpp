@@ -87,8 +87,8 @@ TEST(Compiler, CommandLinesAgainstTheirSignatures) {
         ZScriptLine line;
         CompileLine(c.text, 7, line);
         EXPECT_EQ(line.m_Command, c.command) << c.text;
-        EXPECT_EQ(line.m_Args.size(), c.args) << c.text;
-        EXPECT_EQ(line.m_Source, c.text);
+        EXPECT_EQ(line.Args().size(), c.args) << c.text;
+        EXPECT_EQ(line.Source(), c.text);
         EXPECT_EQ(line.m_LineNo, 7);
         if (c.message.empty()) {
             EXPECT_TRUE(cap.Lines().empty()) << c.text << ": " << (cap.Lines().empty() ? "" : cap.Lines()[0]);
@@ -106,9 +106,9 @@ TEST(Compiler, CommandLinesAgainstTheirSignatures) {
     EXPECT_EQ(cap.Lines()[0], JP("【エラー】 ") + "@CWTX 1");
     // A surplus argument is kept, with letter 0.
     CompileLine("@CWT 1,2", 3, line);
-    ASSERT_EQ(line.m_Args.size(), 2u);
-    EXPECT_EQ(line.m_Args[0].m_Letter, 'N');
-    EXPECT_EQ(line.m_Args[1].m_Letter, 0);
+    ASSERT_EQ(line.Args().size(), 2u);
+    EXPECT_EQ(line.Args()[0].m_Letter, 'N');
+    EXPECT_EQ(line.Args()[1].m_Letter, 0);
 }
 
 TEST(Compiler, ConstantArgumentsFoldAtLoad) {
@@ -116,15 +116,15 @@ TEST(Compiler, ConstantArgumentsFoldAtLoad) {
     ZScriptLine line;
     CompileLine("@CSA #a[2],3,1+1", 1, line);
     EXPECT_TRUE(cap.Lines().empty());
-    ASSERT_EQ(line.m_Args.size(), 3u);
-    for (const auto& a : line.m_Args) {
+    ASSERT_EQ(line.Args().size(), 3u);
+    for (const auto& a : line.Args()) {
         EXPECT_TRUE(a.m_Folded);
         EXPECT_EQ(a.m_Rpn.size(), 1u);
     }
-    EXPECT_EQ(line.m_Args[0].m_Rpn[0], ZValue::Reference("#a", 2));
-    EXPECT_EQ(line.m_Args[0].m_VarName, "#a");
-    EXPECT_EQ(line.m_Args[1].m_Rpn[0], ZValue::Number(3 * fixed::kOne));
-    EXPECT_EQ(line.m_Args[2].m_Rpn[0], ZValue::Number(2 * fixed::kOne));
+    EXPECT_EQ(line.Args()[0].m_Rpn[0], ZValue::Reference("#a", 2));
+    EXPECT_EQ(line.Args()[0].m_VarName, "#a");
+    EXPECT_EQ(line.Args()[1].m_Rpn[0], ZValue::Number(3 * fixed::kOne));
+    EXPECT_EQ(line.Args()[2].m_Rpn[0], ZValue::Number(2 * fixed::kOne));
 
     // Folded values are taken as they stand at run time, on any store.
     ZVariableStore store;
@@ -149,8 +149,8 @@ TEST(Compiler, VariableArgumentsAreEvaluatedWhenTheLineRuns) {
     CompileLine("@CWT #i", 2, wt);
     CompileLine("@CIF #i*2,$s+\"c\"", 3, mix);
     EXPECT_TRUE(cap.Lines().empty());
-    ASSERT_EQ(cls.m_Args.size(), 1u);
-    EXPECT_FALSE(cls.m_Args[0].m_Folded);
+    ASSERT_EQ(cls.Args().size(), 1u);
+    EXPECT_FALSE(cls.Args()[0].m_Folded);
 
     std::vector<ZValue> out;
     CompileArguments(cls, store, out);
@@ -170,4 +170,65 @@ TEST(Compiler, VariableArgumentsAreEvaluatedWhenTheLineRuns) {
     EXPECT_EQ(out[0], ZValue::Number(2 * fixed::kOne));
     EXPECT_EQ(out[1], ZValue::String("abc"));
     EXPECT_TRUE(cap.Lines().empty());
+}
+
+TEST(Compiler, ArgumentsKeepTheirValuesAtAnyCountAndSize) {
+    ZVariableStore store;
+    store.DefineWork("#i", 1);
+    store.DefineWork("$s", 1);
+    store.SetNumberAt(3 * fixed::kOne, "#i", 0);
+    store.SetStringAt("ab", "$s", 0);
+    const std::string longText(300, 'x');
+    struct Case { std::string text; ZValue value; bool folded; } cases[] = {
+        {"\"\"", ZValue::String(""), true},
+        {"\"a\"\"b\"", ZValue::String("a\"b"), true},
+        {"\"" + longText + "\"", ZValue::String(longText), true},
+        {std::string("\"a\0b\"", 5), ZValue::String(std::string("a\0b", 3)), true},
+        {"-5", ZValue::Number(-5 * fixed::kOne), true},
+        {"999999999.99999999", ZValue::Number(fixed::kMax), true},
+        {"-999999999.99999999", ZValue::Number(-fixed::kMax), true},
+        {"#i", ZValue::Reference("#i", 0), false},
+        {"#i * -2", ZValue::Number(-6 * fixed::kOne), false},
+        {"$s + \"c\"", ZValue::String("abc"), false},
+    };
+    // More arguments, and a longer line, than one byte can count.
+    std::string text = "@CFM ";
+    std::vector<const Case*> order;
+    for (int round = 0; round < 20; ++round)
+        for (const Case& c : cases) {
+            text += (order.empty() ? "" : ",") + c.text;
+            order.push_back(&c);
+        }
+    ScopedLogCapture cap;
+    ZScriptLine line;
+    CompileLine(text, 9, line);
+    EXPECT_TRUE(cap.Lines().empty()) << cap.Lines()[0];
+    ZScriptLine copy(line);
+    for (const ZScriptLine* l : {&line, &copy}) {
+        EXPECT_EQ(l->Source(), text);
+        EXPECT_EQ(l->m_LineNo, 9);
+        ASSERT_EQ(l->Args().size(), order.size());
+        std::vector<ZValue> out;
+        CompileArguments(*l, store, out);
+        ASSERT_EQ(out.size(), order.size());
+        std::size_t k = 0;
+        for (const ZScriptArg& arg : l->Args()) {
+            EXPECT_EQ(arg.m_Letter, 'A') << k;
+            EXPECT_EQ(arg.m_Folded, order[k]->folded) << order[k]->text;
+            EXPECT_EQ(out[k], order[k]->value) << order[k]->text;
+            ++k;
+        }
+    }
+
+    // No arguments at all: a command whose arguments are ignored, and a line
+    // never compiled.
+    CompileLine("@CED 5", 1, line);
+    EXPECT_EQ(line.Source(), "@CED 5");
+    EXPECT_TRUE(line.Args().empty());
+    EXPECT_EQ(line.Args().begin(), line.Args().end());
+    const ZScriptLine none;
+    EXPECT_EQ(none.Source(), "");
+    std::vector<ZValue> out{ZValue::Number(1)};
+    CompileArguments(none, store, out);
+    EXPECT_TRUE(out.empty());
 }

@@ -419,6 +419,16 @@ TEST(ScriptFile, CopiesKeepTheirOwnSelection) {
     c.CopyFrom(c, 5);
     EXPECT_TRUE(c.m_End);
     EXPECT_EQ(c.LineCount(), 3);
+
+    // Copies share the compiled lines; loading the source again, or clearing
+    // it, leaves the copy's lines as they were.
+    b.LoadFromMemory("d.zan", Lines({"@CWT 5"}));
+    EXPECT_EQ(b.LineCount(), 1);
+    EXPECT_EQ(c.LineCount(), 3);
+    EXPECT_EQ(c.LineText(2), "y&");
+    c.Clear();
+    EXPECT_EQ(frames[3].LineText(0), "x&");
+    EXPECT_EQ(b.LineText(0), "@CWT 5");
 }
 
 TEST(ScriptFile, FrameBlockRoundTrip) {
