@@ -9,6 +9,7 @@
 #include "platform/ErrorLog.h"
 #include "script/ScriptFile.h"
 #include "tests/core/DataFileFixture.h"
+#include "tests/platform/HeapMeter.h"
 
 namespace {
 
@@ -483,3 +484,33 @@ TEST_F(ScriptFileOnDisk, LoadsByNameThroughTheResourceReader) {
 }
 
 }  // namespace
+
+// A large game's scripts hold hundreds of thousands of command lines; a
+// compiled line must cost about what its text does, not kilobytes, or such a
+// game needs gigabytes. The peak counts the load itself, where a growing line
+// list once copied every line.
+TEST(ScriptFile, ACompiledCommandLineCostsAboutWhatItsTextDoes) {
+    struct Case {
+        const char* line;
+        int64_t most;  // bytes per line, peak of the load included
+    };
+    const Case cases[] = {
+        {"@CFM #i = #i + 1", 160},
+        {"@CWT 100", 140},
+        {"@LLP 1, 0, 0, \"bg\\room.png\"", 240},
+        {"@LPA 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11", 320},
+    };
+    constexpr int kLines = 20000;
+    for (const Case& c : cases) {
+        std::string text;
+        for (int i = 0; i < kLines; ++i) text.append(c.line).append("\r\n");
+        HeapMeter heap;
+        {
+            ZScriptFile f;
+            ASSERT_TRUE(f.LoadFromMemory("big.zsn", text, 0)) << c.line;
+            EXPECT_EQ(f.LineCount(), kLines) << c.line;
+            heap.Sample();
+        }
+        EXPECT_LT(heap.Most() / kLines, c.most) << c.line;
+    }
+}
