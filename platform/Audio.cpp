@@ -168,59 +168,117 @@ struct StreamVoice : ResampledVoice {
     int64_t loopStart = 0;
     int64_t loopEnd = 0;
     std::vector<float> scratch;
+    // A repeat of up to a second, decoded once and played from here (stereo
+    // frames): going back in the decoder for every repeat costs a seek each
+    // time, one for every frame of a loop of one frame. The reader stands at
+    // the end of the repeat meanwhile.
+    std::vector<float> held;
+    std::size_t heldFrame = 0;
+    std::size_t heldPeriod = 0;  // frames of one repeat; held holds a whole number of them
 
     bool Loaded() const override { return reader != nullptr; }
     std::size_t Buffered() const { return buffer.size() / 2 - readFrame; }
 
+    void SetRange(int64_t start, int64_t end) {
+        loopStart = start;
+        loopEnd = end;
+        held.clear();  // the stream goes on from where the reader stands
+    }
     void Rewind() override {
         buffer.clear();
         readFrame = 0;
+        held.clear();
         sourceEnded = !reader->Seek(0);
         decodePos = 0;
         decodedSinceSeek = false;
         ResetResampler(reader->Rate());
         Refill();
     }
-    // Where a looping stream goes on: the loop start when a loop range is set
-    // and lies inside what was decoded, else the beginning.
-    void JumpBack() {
-        int64_t target = (loopEnd > 0 && loopStart < decodePos) ? loopStart : 0;
+    // Frames of `channels` samples each, as stereo at the end of `to`.
+    static void AppendStereo(std::vector<float>& to, const float* frames, std::size_t count, int channels) {
+        const int right = channels > 1 ? 1 : 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            to.push_back(frames[i * channels]);
+            to.push_back(frames[i * channels + right]);
+        }
+    }
+    void Append(const float* frames, std::size_t count, int channels) {
+        if (readFrame > 65536) {
+            buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(readFrame * 2));
+            readFrame = 0;
+        }
+        AppendStereo(buffer, frames, count, channels);
+    }
+    // Up to `frames` frames from the reader, to the buffer or else to
+    // `into`; the count read.
+    int Decode(int frames, std::vector<float>* into) {
+        const int ch = reader->Channels();
+        scratch.resize(static_cast<std::size_t>(frames) * ch);
+        int got = reader->Read(scratch.data(), frames);
+        if (got <= 0) return 0;
+        decodedSinceSeek = true;
+        decodePos += got;
+        if (into) AppendStereo(*into, scratch.data(), static_cast<std::size_t>(got), ch);
+        else Append(scratch.data(), static_cast<std::size_t>(got), ch);
+        return got;
+    }
+    // A looping stream at `end` (the end of its range, or of the file) goes
+    // back to the start of the range when one is set and begins before end,
+    // else to the beginning. A short repeat is decoded into `held` at once.
+    void JumpBack(int64_t end) {
+        int64_t target = (loopEnd > 0 && loopStart < end) ? loopStart : 0;
         if (!decodedSinceSeek || !reader->Seek(target)) {
             sourceEnded = true;  // nothing to loop over (or the seek failed)
             return;
         }
         decodePos = target;
         decodedSinceSeek = false;
+        if (end - target > reader->Rate()) return;
+        held.clear();
+        heldFrame = 0;
+        while (decodePos < end && Decode(static_cast<int>(std::min<int64_t>(4096, end - decodePos)), &held) > 0) {
+        }
+        // Repeated to some thousands of frames, so that a refill copies long runs.
+        heldPeriod = held.size() / 2;
+        if (heldPeriod == 0) return;
+        const std::size_t copies = (4096 + heldPeriod - 1) / heldPeriod;
+        const std::size_t one = held.size();
+        held.resize(one * copies);
+        for (std::size_t i = one; i < held.size(); ++i) held[i] = held[i - one];
     }
     void Refill() override {
         if (!reader) return;
         const std::size_t want = static_cast<std::size_t>(std::max(4096, reader->Rate() / 2));
-        const int ch = reader->Channels();
         while (!sourceEnded && Buffered() < want) {
+            if (!held.empty()) {
+                const std::size_t frames = held.size() / 2;
+                if (heldFrame == frames) heldFrame = 0;
+                std::size_t take = std::min(want - Buffered(), frames - heldFrame);
+                if (!loop) {
+                    // A stream that stopped looping ends this repeat, then
+                    // plays on from the reader.
+                    const std::size_t into = heldFrame % heldPeriod;
+                    if (into == 0) {
+                        held.clear();
+                        continue;
+                    }
+                    take = std::min(take, heldPeriod - into);
+                }
+                Append(held.data() + 2 * heldFrame, take, 2);
+                heldFrame += take;
+                continue;
+            }
             int n = 4096;
             if (loop && loopEnd > 0) {
                 if (decodePos >= loopEnd) {
-                    JumpBack();
+                    JumpBack(loopEnd);
                     continue;
                 }
                 n = static_cast<int>(std::min<int64_t>(n, loopEnd - decodePos));
             }
-            scratch.resize(static_cast<std::size_t>(n) * ch);
-            int got = reader->Read(scratch.data(), n);
-            if (got <= 0) {
-                if (loop) JumpBack();
+            if (Decode(n, nullptr) == 0) {
+                if (loop) JumpBack(decodePos);
                 else sourceEnded = true;
-                continue;
-            }
-            decodedSinceSeek = true;
-            decodePos += got;
-            if (readFrame > 65536) {
-                buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(readFrame * 2));
-                readFrame = 0;
-            }
-            for (int i = 0; i < got; ++i) {
-                buffer.push_back(scratch[static_cast<std::size_t>(i) * ch]);
-                buffer.push_back(scratch[static_cast<std::size_t>(i) * ch + (ch > 1 ? 1 : 0)]);
             }
         }
     }
@@ -880,10 +938,15 @@ bool CStreamSound::Open(const std::string& name) {
         CErrorLog::Write("Err. CStreamSound::Open(%s): %s", name.c_str(), error.c_str());
         return false;
     }
+    return Open(std::move(reader));
+}
+
+bool CStreamSound::Open(std::unique_ptr<SoundReader> reader) {
+    Close();
+    if (!reader) return false;
+    m_Frames = reader->Frames();
     auto v = std::make_unique<audio_detail::StreamVoice>();
     v->reader = std::move(reader);
-    v->loopStart = m_LoopStart;
-    v->loopEnd = m_LoopEnd;
     Attach(std::move(v));
     return true;
 }
@@ -891,17 +954,17 @@ bool CStreamSound::Open(const std::string& name) {
 void CStreamSound::Close() {
     Detach();
     m_LoopStart = m_LoopEnd = 0;
+    m_Frames = -1;
 }
 
 void CStreamSound::SetLoopRange(int64_t start, int64_t end) {
     m_LoopStart = std::max<int64_t>(0, start);
     m_LoopEnd = std::max<int64_t>(0, end);
+    if (m_Frames >= 0) m_LoopEnd = std::min(m_LoopEnd, m_Frames);
     if (m_LoopEnd <= m_LoopStart) m_LoopStart = m_LoopEnd = 0;  // an empty range loops the whole file
     if (!m_Voice) return;
     VLD_AUDIO_LOCK;
-    auto* s = static_cast<audio_detail::StreamVoice*>(m_Voice);
-    s->loopStart = m_LoopStart;
-    s->loopEnd = m_LoopEnd;
+    static_cast<audio_detail::StreamVoice*>(m_Voice)->SetRange(m_LoopStart, m_LoopEnd);
 }
 
 // --- CQueuedSound ---

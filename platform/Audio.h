@@ -100,15 +100,23 @@ public:
     void Release();
 };
 
+class SoundReader;
+
 // A sound decoded as it plays.
 class CStreamSound : public CSoundBase {
 public:
     CStreamSound() = default;
     ~CStreamSound() override = default;
     bool Open(const std::string& name);
+    // Over a decoder the caller made (false for none).
+    bool Open(std::unique_ptr<SoundReader> reader);
     void Close();
+    // Length in the file's sample frames; -1 when closed or the file does not say.
+    int64_t Frames() const { return m_Frames; }
     // Loop range in the file's sample frames: a looping stream plays from the
     // start up to end, then repeats start .. end; end 0 repeats the whole file.
+    // A range that runs past the end of the sound is cut at its end; one
+    // that is empty then (or was) repeats the whole file.
     void SetLoopRange(int64_t start, int64_t end);
     int64_t LoopStart() const { return m_LoopStart; }
     int64_t LoopEnd() const { return m_LoopEnd; }
@@ -116,6 +124,7 @@ public:
 private:
     int64_t m_LoopStart = 0;
     int64_t m_LoopEnd = 0;
+    int64_t m_Frames = -1;
 };
 
 // A sound whose stereo frames at kAudioRate its owner hands over as it
@@ -185,8 +194,6 @@ public:
     void Close();
     bool IsOpen() const { return IsLoaded(); }
 };
-
-class SoundReader;
 
 // CD audio tracks, read from the drive (or a BIN/CUE image) as a stream on
 // the CD mixer line. Open fails without a disc of audio tracks.

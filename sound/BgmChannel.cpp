@@ -53,13 +53,29 @@ std::string ZBgmChannel::FindTrackFile(int track) {
     return "";
 }
 
-void ZBgmChannel::ReadLoopInfo(const std::string& loopFile, int64_t& start, int64_t& end) {
-    int32_t loopStart = 0, loopLength = 0;
-    if (!ZIniFile::GetInt(loopFile, "LoopStart", loopStart)) loopStart = 0;
-    if (!ZIniFile::GetInt(loopFile, "LoopLength", loopLength)) loopLength = 0;
+namespace {
+// The two values of a loop file as written there (a missing key reads 0).
+struct LoopValues {
+    int32_t start = 0;
+    int32_t length = 0;
+};
+
+LoopValues ReadLoopValues(const std::string& loopFile) {
+    LoopValues v;
+    if (!ZIniFile::GetInt(loopFile, "LoopStart", v.start)) v.start = 0;
+    if (!ZIniFile::GetInt(loopFile, "LoopLength", v.length)) v.length = 0;
+    return v;
+}
+
+void LoopRange(const LoopValues& v, int64_t& start, int64_t& end) {
     // A negative value cannot name a sample frame.
-    start = loopStart < 0 ? 0 : loopStart;
-    end = loopLength <= 0 ? 0 : start + loopLength;
+    start = v.start < 0 ? 0 : v.start;
+    end = v.length <= 0 ? 0 : start + v.length;
+}
+}  // namespace
+
+void ZBgmChannel::ReadLoopInfo(const std::string& loopFile, int64_t& start, int64_t& end) {
+    LoopRange(ReadLoopValues(loopFile), start, end);
 }
 
 void ZBgmChannel::OpenStream(const std::string& name) {
@@ -102,10 +118,23 @@ void ZBgmChannel::_under_PrepareFile(const std::string& name) {
         std::string sound = name.substr(0, name.size() - 4);
         std::string inner = PathExtension(sound);
         if (inner != "wav" && inner != "ogg") return;
+        const LoopValues values = ReadLoopValues(name);
         int64_t start = 0, end = 0;
-        ReadLoopInfo(name, start, end);
+        LoopRange(values, start, end);
         OpenStream(sound);
-        m_StreamReady->SetLoopRange(start, end);
+        CStreamSound& stream = *m_StreamReady;
+        stream.SetLoopRange(start, end);
+        // The stream cuts a range that runs past the end of the sound. The
+        // game's author learns of that, and of values that name no frame,
+        // once here rather than not at all.
+        if (values.start < 0 || values.length < 0 || stream.LoopEnd() != end) {
+            std::string now = stream.LoopEnd() > 0
+                                  ? "frames " + std::to_string(stream.LoopStart()) + " to " + std::to_string(stream.LoopEnd())
+                                  : std::string("the whole sound");
+            CErrorLog::Write("Warning. ZBgmChannel: %s: LoopStart=%d LoopLength=%d do not fit the sound (%lld frames); it loops %s",
+                             name.c_str(), static_cast<int>(values.start), static_cast<int>(values.length),
+                             static_cast<long long>(stream.Frames()), now.c_str());
+        }
     }
 }
 

@@ -167,6 +167,100 @@ TEST_F(AudioTest, StreamLoopsAreExactInSourceFrames) {
     }
 }
 
+namespace {
+// Frame i of a long ramp, kept below full scale.
+float LongRamp(int64_t i) { return static_cast<float>(i + 1) / 131072.0f; }
+
+// A mono ramp at 44100 Hz as a decoder of the test's own, so the test sees
+// how often the stream goes back in it.
+class RampReader : public vld::SoundReader {
+public:
+    RampReader(int frames, int* seeks) : m_Seeks(seeks) {
+        m_Channels = 1;
+        m_Rate = 44100;
+        m_Frames = frames;
+    }
+    int Read(float* out, int frames) override {
+        int n = static_cast<int>(std::min<int64_t>(frames, m_Frames - m_Pos));
+        for (int i = 0; i < n; ++i) out[i] = LongRamp(m_Pos + i);
+        m_Pos += n;
+        return std::max(n, 0);
+    }
+    bool Seek(int64_t frame) override {
+        ++*m_Seeks;
+        if (frame < 0 || frame > m_Frames) return false;
+        m_Pos = frame;
+        return true;
+    }
+
+private:
+    int* m_Seeks;
+    int64_t m_Pos = 0;
+};
+}  // namespace
+
+TEST_F(AudioTest, ShortLoopsRepeatFromMemoryAndRangesPastTheEndAreCut) {
+    struct Case {
+        int frames;
+        int64_t start, end;            // asked for
+        int64_t loopStart, loopEnd;    // what the stream keeps
+        bool fromMemory;               // the second second needs no seek
+    };
+    const Case cases[] = {
+        {1000, 100, 101, 100, 101, true},      // a loop of one frame
+        {1000, 900, 5000, 900, 1000, true},    // past the end: cut at the end
+        {1000, 2000, 3000, 0, 0, true},        // wholly past the end: the whole file
+        {1000, 0, 0, 0, 0, true},              // the whole of a short file
+        {100000, 1000, 80000, 1000, 80000, false},  // a long loop is decoded again each time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << ": " << c.start << ".." << c.end);
+        int seeks = 0;
+        CStreamSound s;
+        ASSERT_TRUE(s.Open(std::make_unique<RampReader>(c.frames, &seeks)));
+        EXPECT_EQ(s.Frames(), c.frames);
+        s.SetLoopRange(c.start, c.end);
+        EXPECT_EQ(s.LoopStart(), c.loopStart);
+        EXPECT_EQ(s.LoopEnd(), c.loopEnd);
+        s.SetLoop(true);
+        ASSERT_TRUE(s.Play());
+        auto out = Capture(1000);
+        const int afterFirst = seeks;
+        auto more = Capture(1000);
+        out.insert(out.end(), more.begin(), more.end());
+        ASSERT_EQ(out.size(), 2u * 88200);
+        const int64_t end = c.loopEnd > 0 ? c.loopEnd : c.frames;
+        const int64_t period = end - c.loopStart;
+        for (int64_t i = 0; i < 88200; ++i) {
+            int64_t frame = i < end ? i : c.loopStart + (i - end) % period;
+            ASSERT_FLOAT_EQ(out[2 * i], LongRamp(frame)) << "frame " << i;
+            ASSERT_FLOAT_EQ(out[2 * i + 1], out[2 * i]) << "frame " << i;
+        }
+        EXPECT_EQ(seeks == afterFirst, c.fromMemory) << seeks << " seeks, " << afterFirst << " in the first second";
+        EXPECT_TRUE(s.IsPlay());
+    }
+    // A loop switched off ends its repeat, and the rest of the file plays once.
+    int seeks = 0;
+    CStreamSound s;
+    ASSERT_TRUE(s.Open(std::make_unique<RampReader>(1000, &seeks)));
+    s.SetLoopRange(100, 101);
+    s.SetLoop(true);
+    ASSERT_TRUE(s.Play());
+    m_Clock.AdvanceMs(100);
+    s.SetLoop(false);
+    auto out = Capture(1000);
+    std::size_t i = 0;
+    while (i < out.size() && out[i] == LongRamp(100)) i += 2;
+    ASSERT_LT(i, out.size());
+    for (int frame = 101; frame < 1000; ++frame, i += 2) ASSERT_FLOAT_EQ(out[i], LongRamp(frame)) << frame;
+    for (; i < out.size(); i += 2) ASSERT_EQ(out[i], 0.0f);
+    EXPECT_FALSE(s.IsPlay());
+
+    CStreamSound none;
+    EXPECT_FALSE(none.Open(std::unique_ptr<vld::SoundReader>()));
+    EXPECT_EQ(none.Frames(), -1);
+}
+
 TEST_F(AudioTest, VolumesFadesAndMixerLinesScaleTheOutput) {
     g_Files["level.wav"] = MakeLevelWav(44100, 16384);  // 0.5 for a second
     CSound s;

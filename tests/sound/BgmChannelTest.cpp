@@ -130,6 +130,54 @@ TEST_F(BgmChannelTest, LoopFilesGiveTheStreamItsRange) {
         ASSERT_FLOAT_EQ(out[2 * i], RampValue(i < 600 ? i : 200 + (i - 600) % 400)) << i;
 }
 
+TEST_F(BgmChannelTest, ALoopRangeBeyondTheSoundIsCutToItAndReportedOnce) {
+    Put("m/ramp.wav", MakeRampWav(1000));
+    Put("m/tone.ogg", ReadFixture("tone.ogg"));  // 5512 frames
+    struct Case {
+        const char* sound;
+        const char* loop;
+        int64_t start, end;  // the stream's range
+        bool reported;
+    };
+    const Case cases[] = {
+        {"m/ramp.wav", "LoopStart=900\r\nLoopLength=100000\r\n", 900, 1000, true},
+        {"m/tone.ogg", "LoopStart=5511\r\nLoopLength=100000\r\n", 5511, 5512, true},
+        {"m/ramp.wav", "LoopStart=5000\r\nLoopLength=10\r\n", 0, 0, true},  // wholly past the end: the whole file
+        {"m/ramp.wav", "LoopStart=-5\r\nLoopLength=100\r\n", 0, 100, true},
+        {"m/ramp.wav", "LoopStart=200\r\nLoopLength=-3\r\n", 0, 0, true},
+        {"m/ramp.wav", "LoopStart=200\r\nLoopLength=0\r\n", 0, 0, false},  // no length: the whole file
+        {"m/ramp.wav", "LoopStart=0\r\nLoopLength=1000\r\n", 0, 1000, false},
+        {"m/tone.ogg", "LoopStart=100\r\nLoopLength=1\r\n", 100, 101, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loop);
+        const std::string loopFile = std::string(c.sound) + ".sli";
+        Put(loopFile, c.loop);
+        CErrorLog::Clear();
+        ZBgmChannel bgm;
+        bgm.Prepare(loopFile);
+        ASSERT_EQ(bgm.ReadyMode(), ZBgmChannel::kStream);
+        EXPECT_EQ(bgm.ReadyStream()->LoopStart(), c.start);
+        EXPECT_EQ(bgm.ReadyStream()->LoopEnd(), c.end);
+        const std::string line = CErrorLog::LastMessage();
+        EXPECT_EQ(!line.empty(), c.reported) << line;
+        if (c.reported) {
+            EXPECT_NE(line.find("Warning."), std::string::npos) << line;
+            EXPECT_NE(line.find(loopFile), std::string::npos) << line;
+            std::string values = c.loop;
+            values.replace(values.find("\r\n"), 2, " ");
+            values.erase(values.find("\r\n"));
+            EXPECT_NE(line.find(values), std::string::npos) << line;
+        }
+        // Played round and round, it says nothing more.
+        CErrorLog::Clear();
+        bgm.Play(true);
+        AdvanceMs(1000);
+        EXPECT_TRUE(bgm.IsPlaying());
+        EXPECT_EQ(CErrorLog::LastMessage(), "");
+    }
+}
+
 TEST_F(BgmChannelTest, PreparingMidiStopsMidiButPreparingAStreamDoesNotStopAStream) {
     Put("a.mid", MakeMidi(3000));
     Put("b.mid", MakeMidi(3000));
