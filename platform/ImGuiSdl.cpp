@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "platform/ErrorLog.h"
 
@@ -138,6 +139,55 @@ void SdlImGuiDrawer::Draw(ImDrawData* data, unsigned layout) {
     }
     const SDL_Rect part{0, 0, area.w, area.h};
     SDL_RenderCopy(m_Renderer, m_Result, &part, &rect);
+}
+
+namespace {
+int ButtonIndex(uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+    }
+}
+}  // namespace
+
+void SdlImGuiPointer::Take(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+        m_Inside = true;
+        m_X = e.motion.x;
+        m_Y = e.motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        m_Inside = true;
+        m_X = e.button.x;
+        m_Y = e.button.y;
+        const int i = ButtonIndex(e.button.button);
+        if (i < 0) break;
+        m_Held[i] = e.type == SDL_MOUSEBUTTONDOWN;
+        if (m_Held[i]) m_Pressed[i] = true;
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        // A held button keeps the pointer the window's (SDL captures it).
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE && !(m_Held[0] || m_Held[1] || m_Held[2])) m_Inside = false;
+        // A release while another window had the focus never comes.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            for (bool& held : m_Held) held = false;
+        break;
+    default: break;
+    }
+}
+
+void SdlImGuiPointer::Apply() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = m_Inside ? ImVec2(static_cast<float>(m_X), static_cast<float>(m_Y)) : ImVec2(-FLT_MAX, -FLT_MAX);
+    for (int i = 0; i < kButtons; ++i) {
+        io.MouseDown[i] = m_Held[i] || m_Pressed[i];
+        m_Pressed[i] = false;
+    }
 }
 
 uint32_t SdlEventWindowId(const SDL_Event& e) {

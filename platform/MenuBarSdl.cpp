@@ -79,6 +79,7 @@ bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
         // Pressed anew: its release went elsewhere.
         m_DialogKey = 0;
     }
+    m_Pointer.Take(e);
     // Keys belong to the game unless a dialog is open.
     if (!keyboard || m_Dialog) ImGui_ImplSDL2_ProcessEvent(&e);
     if (m_Dialog) {
@@ -135,6 +136,7 @@ void MainWindowUi::Draw(bool fullScreen) {
     if (NeedsFrame(fullScreen)) {
         ImGui_ImplSDLRenderer_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        m_Pointer.Apply();
         ImGui::NewFrame();
         DrawMenuBar(fullScreen);
         if (m_Dialog) DrawDialog();

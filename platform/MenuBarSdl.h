@@ -66,6 +66,7 @@ private:
     Host m_Host;
     ImGuiContext* m_Context = nullptr;
     SdlImGuiDrawer m_Drawer;
+    SdlImGuiPointer m_Pointer;
     // Numbers the layouts, so the drawer knows a new one.
     unsigned m_Layouts = 0;
     // Frames laid out after an input event: ImGui spreads a click's press
