@@ -11,6 +11,7 @@
 
 #include "SoftwareRendererTest.h"
 #include "platform/Dialog.h"
+#include "platform/MenuBar.h"
 #include "platform/MenuBarSdl.h"
 
 namespace {
@@ -215,13 +216,12 @@ struct Box {
     int CentreY() const { return (top + bottom) / 2; }
 };
 
-// The thumb of a track bar at rest: the light style's blue grab on the
-// white track.
-Box FindThumb(const std::vector<uint32_t>& pixels, int width) {
+// Where the pixels that pass the test lie, from the row `top` down.
+template <class Test>
+Box BoundingBox(const std::vector<uint32_t>& pixels, int width, int top, Test test) {
     Box box{width, static_cast<int>(pixels.size()) / width, -1, -1};
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const uint32_t p = pixels[i];
-        if (((p >> 16) & 0xFF) > 140 || (p & 0xFF) < 230) continue;
+    for (std::size_t i = static_cast<std::size_t>(top) * static_cast<std::size_t>(width); i < pixels.size(); ++i) {
+        if (!test(pixels[i])) continue;
         const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
         box.left = std::min(box.left, x);
         box.right = std::max(box.right, x);
@@ -229,6 +229,12 @@ Box FindThumb(const std::vector<uint32_t>& pixels, int width) {
         box.bottom = std::max(box.bottom, y);
     }
     return box;
+}
+
+// The thumb of a track bar at rest: the light style's blue grab on the
+// white track.
+Box FindThumb(const std::vector<uint32_t>& pixels, int width) {
+    return BoundingBox(pixels, width, 0, [](uint32_t p) { return ((p >> 16) & 0xFF) <= 140 && (p & 0xFF) >= 230; });
 }
 
 // Takes every movement of a track bar.
@@ -334,4 +340,58 @@ TEST_F(TrackBarDragTest, AThumbHeldDownFollowsThePointerAndEachMovementMovesTheB
         EXPECT_NEAR(after.CentreY(), before.CentreY() + 4 * c.dy, c.slack) << c.what;
         EXPECT_EQ(after.right - after.left, before.right - before.left) << c.what;
     }
+}
+
+namespace {
+
+// What a dropped-down menu covers: the light style's white popup below the
+// strip, over a window cleared to black.
+Box FindMenu(const std::vector<uint32_t>& pixels, int width, int stripHeight) {
+    return BoundingBox(pixels, width, stripHeight, [](uint32_t p) { return (p & 0xFFFFFFu) >= 0xF0F0F0u; });
+}
+
+}  // namespace
+
+TEST_F(MainWindowUiTest, TheWindowShowsAMenuClosedOnceAnItemOfItIsChosen) {
+    vld::MenuBar& bar = vld::MainMenuBar();
+    vld::MenuBarEntry file;
+    file.textCp932 = "File(&F)";
+    file.dropDown = true;
+    file.items.push_back({"Quit(&Q)", 50015});
+    bar.SetEntries({file});
+    bar.TakeChosen();
+    {
+        vld::MainWindowUi ui(m_Window, m_Renderer, {[] {}, [] {}, [] { return false; }});
+        auto picture = [&] {
+            SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 255);
+            SDL_RenderClear(m_Renderer);
+            ui.Draw(false);
+            std::vector<uint32_t> pixels(static_cast<std::size_t>(m_Width) * static_cast<std::size_t>(m_Height));
+            EXPECT_EQ(SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), m_Width * 4),
+                      0);
+            return pixels;
+        };
+        auto click = [&](int x, int y) {
+            std::vector<uint32_t> shown;
+            for (Uint32 type : {Uint32{SDL_MOUSEMOTION}, Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP}}) {
+                ui.HandleEvent(MouseEvent(type, x, y), false);
+                shown = picture();
+                if (!bar.TakeChosen().empty()) return std::make_pair(true, shown);
+            }
+            return std::make_pair(false, shown);
+        };
+        for (int i = 0; i < 4; ++i) picture();
+        EXPECT_TRUE(FindMenu(picture(), m_Width, vld::kMenuStripHeight).Empty());
+        click(12, vld::kMenuStripHeight / 2);
+        std::vector<uint32_t> open;
+        for (int i = 0; i < 4; ++i) open = picture();
+        const Box menu = FindMenu(open, m_Width, vld::kMenuStripHeight);
+        ASSERT_FALSE(menu.Empty()) << "the menu did not drop down";
+
+        auto [chosen, shown] = click(menu.CentreX(), menu.CentreY());
+        ASSERT_TRUE(chosen);
+        // The very picture in which the item was chosen shows no menu.
+        EXPECT_TRUE(FindMenu(shown, m_Width, vld::kMenuStripHeight).Empty());
+    }
+    bar.SetEntries({});
 }
