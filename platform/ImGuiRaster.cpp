@@ -56,13 +56,27 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// The texel of a coordinate (0 to 1 over `size` texels) read nearest. A
+// pixel centre exactly on the edge between two texels reads the one before
+// it, left of it or above it, as GL does: an image drawn 1:1 at half-pixel
+// places has every centre on such an edge, and would otherwise come out a
+// pixel left of and above where GL puts it.
+int NearestTexel(double coordinate, int size) {
+    const double t = coordinate * size;
+    const double edge = std::round(t);
+    constexpr double kOnEdge = 1e-6;  // texels; far below what positions resolve
+    const int texel = std::abs(t - edge) < kOnEdge
+                          ? static_cast<int>(edge) - 1
+                          : static_cast<int>(std::floor(static_cast<float>(coordinate) * static_cast<float>(size)));
+    return std::clamp(texel, 0, size - 1);
+}
+
 struct Texture {
     const uint32_t* pixels;
     int width, height;
 
-    uint32_t At(float u, float v) const {
-        const int tx = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(width))), 0, width - 1);
-        const int ty = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(height))), 0, height - 1);
+    uint32_t At(double u, double v) const {
+        const int tx = NearestTexel(u, width), ty = NearestTexel(v, height);
         return pixels[static_cast<size_t>(ty) * static_cast<size_t>(width) + static_cast<size_t>(tx)];
     }
 };
@@ -78,7 +92,7 @@ struct Fragment {
     uint32_t c[4];
 };
 
-Fragment Shade(const float colour[4], const Texture& tex, float u, float v) {
+Fragment Shade(const float colour[4], const Texture& tex, double u, double v) {
     float texel[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (tex.pixels) {
         const uint32_t t = tex.At(u, v);
@@ -169,7 +183,7 @@ public:
         auto shadeAt = [&](double cx, double cy) {
             float c[4];
             for (int k = 0; k < 4; ++k) c[k] = static_cast<float>(colour[k].At(cx, cy));
-            return Shade(c, tex, static_cast<float>(u.At(cx, cy)), static_cast<float>(w.At(cx, cy)));
+            return Shade(c, tex, u.At(cx, cy), w.At(cx, cy));
         };
         const Fragment same = shadeAt(0.0, 0.0);
 

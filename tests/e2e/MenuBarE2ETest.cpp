@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "X11Harness.h"
+#include "platform/Encoding.h"
 #include "platform/ImageDecode.h"
 #include "platform/MenuBar.h"
 
@@ -42,6 +43,9 @@ std::string StartGame(x11test::Player& player, const x11test::TempDir& dir, cons
                       const std::filesystem::path& cwd, const std::map<std::string, std::string>& env = {}) {
     std::map<std::string, std::string> all = env;
     all["XDG_RUNTIME_DIR"] = dir.Path().string();
+    // The player's files for the user stay in the test's folder.
+    all["XDG_DATA_HOME"] = (dir.Path() / "data").string();
+    all["XDG_CONFIG_HOME"] = (dir.Path() / "config").string();
     if (!player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, cwd, x, all)) return "";
     return x11test::WaitForWindowNamed(x, "MenuGame");
 }
@@ -166,28 +170,79 @@ struct MenuAndDialog {
     DecodedImage menu, dialog;
 };
 
-// Through the given renderer ("" for the player's own choice): the demo's
-// File menu dropped down, then its volume dialog open.
-void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, const std::string& renderer,
-                        MenuAndDialog& shots) {
+// Starts the game through the given renderer ("" for the player's own
+// choice) in a folder of its own, and takes the steps on its window.
+void ThroughRenderer(const x11test::XServer& x, const x11test::TempDir& dir, const std::string& renderer,
+                     const std::function<void(const std::string& w, const std::filesystem::path& png)>& steps) {
     const auto cwd = dir.Path() / (renderer.empty() ? "default" : renderer);
     std::filesystem::create_directories(cwd);
     x11test::Player player;
     const std::string w = StartGame(player, dir, x, cwd, {{"SDL_RENDER_DRIVER", renderer}});
-    ASSERT_FALSE(w.empty());
-    const int strip = vld::kMenuStripHeight;
-    const auto png = cwd / "shot.png";
-    ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, 40, strip + 12))
-        << "the File menu did not drop down (" << renderer << ")";
-    ASSERT_TRUE(SettledShot(x, w, png, Bright(40, strip + 12), shots.menu)) << renderer;
-    ASSERT_TRUE(OpenMenu(x, w, png, kSoundTitleX, kSoundMenuBlankX, strip + 20)) << renderer;
-    x11test::Click(x, w, 215, strip + 14);
-    // The dialog sits in the middle of the black picture.
-    ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 240), shots.dialog))
-        << "no volume dialog (" << renderer << ")";
+    ASSERT_FALSE(w.empty()) << renderer;
+    steps(w, cwd / "shot.png");
+}
+
+// Through the given renderer: the demo's File menu dropped down, then its
+// volume dialog open.
+void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, const std::string& renderer,
+                        MenuAndDialog& shots) {
+    ThroughRenderer(x, dir, renderer, [&](const std::string& w, const std::filesystem::path& png) {
+        const int strip = vld::kMenuStripHeight;
+        ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, 40, strip + 12))
+            << "the File menu did not drop down (" << renderer << ")";
+        ASSERT_TRUE(SettledShot(x, w, png, Bright(40, strip + 12), shots.menu)) << renderer;
+        ASSERT_TRUE(OpenMenu(x, w, png, kSoundTitleX, kSoundMenuBlankX, strip + 20)) << renderer;
+        x11test::Click(x, w, 215, strip + 14);
+        // The dialog sits in the middle of the black picture.
+        ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 240), shots.dialog))
+            << "no volume dialog (" << renderer << ")";
+    });
+}
+
+// A waiting game of 640 x 480 whose one menu opens the text-speed dialog
+// and the font dialog (rows 18 pixels apart below the strip; blank at
+// x kOptionMenuBlankX).
+void WriteGameWithOptionMenu(const x11test::TempDir& dir) {
+    WriteGame(dir, 640, 480);
+    x11test::WriteFile(dir.Path() / "game" / "Game.ZMN",
+                       vld::Utf8ToCp932("$MNS = \"設定(&S)\", \".文字の表示速度(&T)...\", \".フォント(&F)...\"\r\n"
+                                        "#MNF = 0, 31, 32\r\n"));
+}
+constexpr int kOptionMenuBlankX = 170;
+
+// Through the given renderer: the text-speed dialog, closed, then the font
+// dialog.
+void ShootOptionDialogs(const x11test::XServer& x, const x11test::TempDir& dir, const std::string& renderer,
+                        MenuAndDialog& shots) {
+    ThroughRenderer(x, dir, renderer, [&](const std::string& w, const std::filesystem::path& png) {
+        const int strip = vld::kMenuStripHeight;
+        ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, kOptionMenuBlankX, strip + 12)) << renderer;
+        x11test::Click(x, w, 40, strip + 14);
+        ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 230), shots.menu))
+            << "no text-speed dialog (" << renderer << ")";
+        x11test::TapKey(x, w, "Escape");
+        DecodedImage closed;
+        ASSERT_TRUE(SettledShot(x, w, png, Dark(320, strip + 230), closed)) << renderer;
+        ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, kOptionMenuBlankX, strip + 12)) << renderer;
+        x11test::Click(x, w, 40, strip + 32);
+        ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 230), shots.dialog))
+            << "no font dialog (" << renderer << ")";
+    });
 }
 
 }  // namespace
+
+TEST_F(MenuBarEndToEnd, TheTextSpeedAndFontDialogsLookTheSameThroughTheSoftwareRendererAsThroughGl) {
+    WriteGameWithOptionMenu(dir);
+    MenuAndDialog soft, gl;  // menu: the text-speed dialog; dialog: the font dialog
+    ShootOptionDialogs(x, dir, "", soft);
+    if (HasFatalFailure()) return;
+    ShootOptionDialogs(x, dir, "opengl", gl);
+    if (HasFatalFailure()) return;
+    // Neither has a slanted edge: the image of the font preview and the
+    // text fall on the same pixels.
+    EXPECT_EQ(PixelsApart(soft.dialog, gl.dialog), 0);
+}
 
 TEST_F(MenuBarEndToEnd, TheMenuAndTheVolumeDialogLookTheSameThroughTheSoftwareRendererAsThroughGl) {
     WriteGameWithDemoMenu(dir);
