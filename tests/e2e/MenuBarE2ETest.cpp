@@ -239,8 +239,9 @@ TEST_F(MenuBarEndToEnd, TheTextSpeedAndFontDialogsLookTheSameThroughTheSoftwareR
     if (HasFatalFailure()) return;
     ShootOptionDialogs(x, dir, "opengl", gl);
     if (HasFatalFailure()) return;
-    // Neither has a slanted edge: the image of the font preview and the
-    // text fall on the same pixels.
+    // Neither has a slanted edge: the ticks, the image of the font preview
+    // and the text fall on the same pixels.
+    EXPECT_EQ(PixelsApart(soft.menu, gl.menu), 0);
     EXPECT_EQ(PixelsApart(soft.dialog, gl.dialog), 0);
 }
 

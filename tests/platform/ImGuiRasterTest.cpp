@@ -159,8 +159,12 @@ TEST(ImGuiRasterTest, TexturesAreReadAtPixelCentresFromTheNearestTexel) {
 }
 
 TEST(ImGuiRasterTest, APixelCentreOnATexelsEdgeReadsTheTexelLeftOfItAndAboveIt) {
-    // As the font dialog's preview is: an image drawn 1:1 at half-pixel
-    // places, so that every centre lies on an edge between texels.
+    // Two dialogs of a 640 x 500 window show which texel GL reads there: the
+    // font preview, an image drawn 1:1 at half-pixel places, so that every
+    // centre lies on an edge between texels; and the right-end tick of the
+    // text-speed bar, a line whose texture runs from right to left, whose
+    // sides lean by a few ten-thousandths of a pixel and whose centres lie
+    // within a hair of the edges (the picture read off GL).
     struct Case {
         const char* what;
         ImDrawVert corners[4];
@@ -169,11 +173,14 @@ TEST(ImGuiRasterTest, APixelCentreOnATexelsEdgeReadsTheTexelLeftOfItAndAboveIt) 
         vld::PixelRect area;
         std::vector<uint32_t> expected;  // RGB over the area, rows top down
     };
-    const uint32_t kGrey = 0xF0F0F0u, kWhite = IM_COL32(255, 255, 255, 255);
+    const uint32_t kGrey = 0xF0F0F0u, kWhite = IM_COL32(255, 255, 255, 255), kBlack = IM_COL32(0, 0, 0, 255);
     // Opaque texels numbered by row and column: 0x11 the top left one.
     std::vector<uint32_t> numbered;
     for (uint32_t row = 1; row <= 2; ++row)
         for (uint32_t column = 1; column <= 3; ++column) numbered.push_back(0xFF000000u | row << 4 | column);
+    // The lines' texture: one opaque texel in the middle of a line 1 wide.
+    std::vector<uint32_t> line(1024, 0x00FFFFFFu);
+    line[32] = 0xFFFFFFFFu;
     const Case cases[] = {
         {"an image 1:1 at half-pixel places",
          {{{0.5f, 0.5f}, {0, 0}, kWhite},
@@ -184,6 +191,18 @@ TEST(ImGuiRasterTest, APixelCentreOnATexelsEdgeReadsTheTexelLeftOfItAndAboveIt) 
          {kGrey, kGrey, kGrey, kGrey,  //
           0x11, 0x11, 0x12, kGrey,     //
           0x21, 0x21, 0x22, kGrey}},
+        {"a tick of the text-speed bar",
+         {{{418.500183f, 232.0f}, {0.033203125f, 0}, kBlack},
+          {{421.499817f, 232.0f}, {0.0302734375f, 0}, kBlack},
+          {{421.500183f, 236.0f}, {0.0302734375f, 0}, kBlack},
+          {{418.499817f, 236.0f}, {0.033203125f, 0}, kBlack}},
+         line, 1024, 1, {417, 231, 5, 6},
+         {kGrey, kGrey, kGrey, kGrey, kGrey,  //
+          kGrey, kGrey, kGrey, 0, kGrey,      //
+          kGrey, kGrey, kGrey, 0, kGrey,      //
+          kGrey, kGrey, kGrey, 0, kGrey,      //
+          kGrey, kGrey, 0, 0, kGrey,          //
+          kGrey, kGrey, kGrey, kGrey, kGrey}},
     };
     for (const Case& c : cases) {
         int texture = 0;
@@ -191,7 +210,7 @@ TEST(ImGuiRasterTest, APixelCentreOnATexelsEdgeReadsTheTexelLeftOfItAndAboveIt) 
         quads.Add(c.corners, &texture);
         std::vector<uint32_t> pixels(static_cast<size_t>(c.area.w) * static_cast<size_t>(c.area.h),
                                      0xFF000000u | kGrey);
-        vld::RasterImGui(quads.Data(640, 480), pixels.data(), c.area, [&](void* id) {
+        vld::RasterImGui(quads.Data(640, 500), pixels.data(), c.area, [&](void* id) {
             return id == &texture ? vld::ArgbImage{c.texels.data(), c.texWidth, c.texHeight} : vld::ArgbImage{};
         });
         for (size_t i = 0; i < pixels.size(); ++i)
