@@ -158,6 +158,8 @@ TEST_F(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
     x11test::Click(x, w, 40, vld::kMenuStripHeight + 12);
     const std::string question = x11test::WaitForWindowNamed(x, "終了確認");
     ASSERT_FALSE(question.empty()) << "the quit item asked nothing";
+    // The window behind the question shows the menu closed.
+    EXPECT_LT(Brightness(x, w, png, 40, vld::kMenuStripHeight + 12), 20);
     ASSERT_TRUE(x11test::ClickQuestionYes(x, question));
     int code = -1;
     ASSERT_TRUE(player.WaitExit(20000, &code)) << "Yes did not end the game";
