@@ -156,26 +156,39 @@ void SdlImGuiPointer::Take(const SDL_Event& e) {
     switch (e.type) {
     case SDL_MOUSEMOTION:
         m_Inside = true;
+        m_Moved = m_Moved || e.motion.x != m_X || e.motion.y != m_Y;
         m_X = e.motion.x;
         m_Y = e.motion.y;
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         m_Inside = true;
+        m_Moved = m_Moved || e.button.x != m_X || e.button.y != m_Y;
         m_X = e.button.x;
         m_Y = e.button.y;
         const int i = ButtonIndex(e.button.button);
         if (i < 0) break;
-        m_Held[i] = e.type == SDL_MOUSEBUTTONDOWN;
-        if (m_Held[i]) m_Pressed[i] = true;
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+            m_Held[i] = m_Pressed[i] = true;
+            m_ReleaseNext[i] = false;
+        } else if (m_Held[i] && m_Moved && !m_Releasing) {
+            m_ReleaseNext[i] = true;
+            m_Releasing = true;
+            m_ReleaseX = m_X;
+            m_ReleaseY = m_Y;
+        } else {
+            m_Held[i] = false;
+        }
         break;
     }
     case SDL_WINDOWEVENT:
         // A held button keeps the pointer the window's (SDL captures it).
         if (e.window.event == SDL_WINDOWEVENT_LEAVE && !(m_Held[0] || m_Held[1] || m_Held[2])) m_Inside = false;
         // A release while another window had the focus never comes.
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            for (bool& held : m_Held) held = false;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            for (int i = 0; i < kButtons; ++i) m_Held[i] = m_ReleaseNext[i] = false;
+            m_Releasing = false;
+        }
         break;
     default: break;
     }
@@ -183,11 +196,15 @@ void SdlImGuiPointer::Take(const SDL_Event& e) {
 
 void SdlImGuiPointer::Apply() {
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = m_Inside ? ImVec2(static_cast<float>(m_X), static_cast<float>(m_Y)) : ImVec2(-FLT_MAX, -FLT_MAX);
+    if (m_Releasing) io.MousePos = ImVec2(static_cast<float>(m_ReleaseX), static_cast<float>(m_ReleaseY));
+    else if (m_Inside) io.MousePos = ImVec2(static_cast<float>(m_X), static_cast<float>(m_Y));
+    else io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     for (int i = 0; i < kButtons; ++i) {
         io.MouseDown[i] = m_Held[i] || m_Pressed[i];
         m_Pressed[i] = false;
+        if (m_ReleaseNext[i]) m_Held[i] = m_ReleaseNext[i] = false;
     }
+    m_Moved = m_Releasing = false;
 }
 
 uint32_t SdlEventWindowId(const SDL_Event& e) {

@@ -98,6 +98,13 @@ private:
     // Pressed since the last frame: a click quicker than a frame still
     // shows its button down for one frame.
     bool m_Pressed[kButtons] = {};
+    // Let go after the pointer moved in the same frame: the button stays
+    // down for that frame, with the pointer where it was let go, so what it
+    // dragged follows the pointer there and no further.
+    bool m_ReleaseNext[kButtons] = {};
+    bool m_Moved = false;
+    bool m_Releasing = false;
+    int m_ReleaseX = 0, m_ReleaseY = 0;
 };
 
 // The window an event belongs to (0: none).

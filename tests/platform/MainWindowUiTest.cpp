@@ -267,7 +267,7 @@ TEST_F(TrackBarDragTest, AThumbHeldDownFollowsThePointerAndEachMovementMovesTheB
         bool vertical;
         int rangeMax, tickEvery;
         int w, h;    // dialog units
-        int dx, dy;  // each of the four movements, pixels
+        int dx, dy;  // each of the five movements, pixels
         int slack;   // pixels the thumb may lie off the pointer: half a position
     };
     // As the volume dialog's and the text-speed dialog's bars are.
@@ -308,8 +308,14 @@ TEST_F(TrackBarDragTest, AThumbHeldDownFollowsThePointerAndEachMovementMovesTheB
                                          pointerY += c.dy;
                                          send(SDL_MOUSEMOTION, pointerX, pointerY);
                                      } else if (passes == 12) {
+                                         // The last movement, the release and a movement
+                                         // away in one frame.
                                          commandsAtMove.push_back(proc.positions.size());
+                                         pointerX += c.dx;
+                                         pointerY += c.dy;
+                                         send(SDL_MOUSEMOTION, pointerX, pointerY);
                                          send(SDL_MOUSEBUTTONUP, pointerX, pointerY);
+                                         send(SDL_MOUSEMOTION, pointerX + 3 * c.dx, pointerY + 3 * c.dy);
                                      } else if (passes == 13) {
                                          // Away, so the bar shows at rest.
                                          send(SDL_MOUSEMOTION, 1, 470);
@@ -336,8 +342,8 @@ TEST_F(TrackBarDragTest, AThumbHeldDownFollowsThePointerAndEachMovementMovesTheB
             EXPECT_GT(proc.positions[i + 1], proc.positions[i]) << c.what;
         EXPECT_EQ(proc.positions.back(), bar.position) << c.what;
         // Let go, the thumb stays where the pointer took it.
-        EXPECT_NEAR(after.CentreX(), before.CentreX() + 4 * c.dx, c.slack) << c.what;
-        EXPECT_NEAR(after.CentreY(), before.CentreY() + 4 * c.dy, c.slack) << c.what;
+        EXPECT_NEAR(after.CentreX(), before.CentreX() + 5 * c.dx, c.slack) << c.what;
+        EXPECT_NEAR(after.CentreY(), before.CentreY() + 5 * c.dy, c.slack) << c.what;
         EXPECT_EQ(after.right - after.left, before.right - before.left) << c.what;
     }
 }
