@@ -314,3 +314,92 @@ TEST_F(MenuBarEndToEnd, TheCdDriveListDropsDownAndEscapeClosesItBeforeTheDialog)
     x11test::TapKey(x, w, "Escape");
     ASSERT_TRUE(SettledShot(x, w, png, Dark(320, strip + 240), image)) << "Escape did not close the dialog";
 }
+
+namespace {
+
+// The volume dialog of the demo's menu, opened from the Sound menu; false
+// when it did not open.
+bool OpenVolumeDialog(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png) {
+    const int strip = vld::kMenuStripHeight;
+    if (!OpenMenu(x, w, png, kSoundTitleX, kSoundMenuBlankX, strip + 20)) return false;
+    x11test::Click(x, w, 215, strip + 14);
+    DecodedImage image;
+    return SettledShot(x, w, png, Bright(320, strip + 240), image);
+}
+
+// The rows of the Main track bar's thumb (the light style's blue grab on the
+// white track) in column kMainBarX, -1 when none.
+constexpr int kMainBarX = 250;
+void ThumbRows(const DecodedImage& image, int& top, int& bottom) {
+    top = bottom = -1;
+    for (int y = 0; y < image.height; ++y) {
+        const uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + kMainBarX];
+        if (((p >> 16) & 0xFFu) > 140 || (p & 0xFFu) < 230) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+}
+
+// Starts the game with its volume dialog open; the window and the Main
+// thumb's rows, "" when either did not show.
+std::string StartAtVolumeDialog(x11test::Player& player, const x11test::TempDir& dir, const x11test::XServer& x,
+                                const std::filesystem::path& png, int& top, int& bottom) {
+    const std::string w = StartGame(player, dir, x, dir.Path());
+    DecodedImage image;
+    if (w.empty() || !OpenVolumeDialog(x, w, png) || !Shot(x, w, png, image)) return "";
+    ThumbRows(image, top, bottom);
+    return top < 0 ? "" : w;
+}
+
+void Mouse(const x11test::XServer& x, const std::string& w, const std::string& what, int cx = 0, int cy = 0) {
+    if (what == "move")
+        x11test::RunTool(x, {"xdotool", "mousemove", "--window", w, std::to_string(cx), std::to_string(cy)});
+    else
+        x11test::RunTool(x, {"xdotool", what, "1"});
+}
+
+}  // namespace
+
+TEST_F(MenuBarEndToEnd, AVolumeThumbFollowsADragAndTheLineIsAsLowAtTheNextStart) {
+    WriteGameWithDemoMenu(dir);
+    const auto png = dir.Path() / "shot.png";
+    int top = -1, bottom = -1, movedTop = -1, movedBottom = -1;
+    {
+        x11test::Player player;
+        const std::string w = StartAtVolumeDialog(player, dir, x, png, top, bottom);
+        ASSERT_FALSE(w.empty()) << "no volume dialog with a thumb on its Main bar";
+        DecodedImage image;
+        // Pressed in its middle and dragged 80 pixels down, a few at a time.
+        int y = (top + bottom) / 2;
+        Mouse(x, w, "move", kMainBarX, y);
+        Mouse(x, w, "mousedown");
+        for (int step = 0; step < 8; ++step) Mouse(x, w, "move", kMainBarX, y += 10);
+        Mouse(x, w, "mouseup");
+        Mouse(x, w, "move", 600, 480);
+        auto moved = [&](const DecodedImage& shot) {
+            int t = -1, b = -1;
+            ThumbRows(shot, t, b);
+            return t > top;
+        };
+        ASSERT_TRUE(SettledShot(x, w, png, moved, image)) << "the thumb stayed where it was";
+        ThumbRows(image, movedTop, movedBottom);
+        EXPECT_NEAR(movedTop, top + 80, 1);
+        EXPECT_EQ(movedBottom - movedTop, bottom - top);
+        x11test::TapKey(x, w, "Escape");
+        ASSERT_TRUE(SettledShot(x, w, png, Dark(320, vld::kMenuStripHeight + 240), image)) << "the dialog stayed";
+        int code = -1;
+        ASSERT_TRUE(x11test::EndWithEscape(x, player, w, &code));
+    }
+    std::ifstream kept(dir.Path() / "config" / "VLD" / "mixer.ini", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_EQ(text.find("MainVolume=65280"), std::string::npos) << text;
+    EXPECT_NE(text.find("MainVolume="), std::string::npos) << text;
+
+    // The next start shows the thumb where it was left.
+    x11test::Player player;
+    int againTop = -1, againBottom = -1;
+    ASSERT_FALSE(StartAtVolumeDialog(player, dir, x, png, againTop, againBottom).empty())
+        << "no volume dialog at the next start";
+    EXPECT_EQ(againTop, movedTop);
+    EXPECT_EQ(againBottom, movedBottom);
+}
