@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Cp932.h"
+#include "core/MixerKeeping.h"
 #include "core/System.h"
 #include "platform/Encoding.h"
 #include "platform/Audio.h"
@@ -29,8 +30,15 @@ public:
     bool SetVolume(int line, int volume, int balance) override { return m_Mixer.SetVolume(line, volume, balance); }
     bool GetMute(int line, bool& mute) override { return m_Mixer.GetMute(line, mute); }
     bool SetMute(int line, bool mute) override { return m_Mixer.SetMute(line, mute); }
-    void StoreVolumes() override { m_Mixer.StoreVolumes(); }
-    void StoreMutes() override { m_Mixer.StoreMutes(); }
+    // A desktop mixer keeps what its dialog stored from one run to the next.
+    void StoreVolumes() override {
+        m_Mixer.StoreVolumes();
+        KeepMixerLines(m_Mixer);
+    }
+    void StoreMutes() override {
+        m_Mixer.StoreMutes();
+        KeepMixerLines(m_Mixer);
+    }
 
 private:
     CAudioMixer& m_Mixer;

@@ -3,6 +3,7 @@
 #include "core/Cursor.h"
 #include "core/Input.h"
 #include "core/Log.h"
+#include "core/MixerKeeping.h"
 #include "core/ResourceFile.h"
 #include "core/SaveSlots.h"
 #include "core/Serialize.h"
@@ -81,6 +82,7 @@ void ZSystem::SystemStartUp(CDIBDraw* screen) {
     g_TextRenderer->InstallAsMeasurer();
     SetTextRenderQuality(Config.m_TextQuality);
     g_BgmChannel = new ZBgmChannel;
+    RestoreMixerLines(g_BgmChannel->Mixer());
     g_VoiceChannel = new ZVoiceChannel;
     g_SoundEffectSet = new ZSoundEffectSet;
     g_ScriptRunner = new ZScriptRunner;

@@ -1058,6 +1058,14 @@ void CAudioMixer::StoreMutes() {
     for (auto& l : engine.lines) l.storedMute = l.mute;
 }
 
+bool CAudioMixer::GetStored(int line, int& volume, bool& mute) {
+    if (!GoodLine(line)) return false;
+    VLD_AUDIO_LOCK;
+    volume = engine.lines[line].storedVolume;
+    mute = engine.lines[line].storedMute;
+    return true;
+}
+
 void CMixerFader::Reset(int line) {
     if (!GoodLine(line)) return;
     VLD_AUDIO_LOCK;

@@ -173,6 +173,8 @@ public:
     bool SetMute(int line, bool mute);
     void StoreVolumes();
     void StoreMutes();
+    // The line's stored volume and mute.
+    bool GetStored(int line, int& volume, bool& mute);
 };
 
 // Fades a mixer line down and restores it.

@@ -56,14 +56,92 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// A texture coordinate at a pixel: exact, and as GL's own arithmetic (in
+// floats) came to it.
+struct TexCoord {
+    double exact;
+    float gl;
+};
+
+// The texel of a coordinate (0 to 1 over `size` texels) read nearest. Where
+// the coordinate lies within a hair of an edge between two texels, which
+// one GL reads comes from its float arithmetic, so that is what decides; a
+// centre exactly on an edge reads the texel before it, left of it or above
+// it, as GL does (an image drawn 1:1 at half-pixel places, every centre on
+// such an edge, would otherwise come out a pixel left of and above GL's).
+int NearestTexel(const TexCoord& c, int size) {
+    const double t = c.exact * size;
+    const double edge = std::round(t);
+    constexpr double kOnEdge = 1e-6;  // texels; far below what positions resolve
+    const float scaled = c.gl * static_cast<float>(size);
+    const int texel = std::abs(t - edge) < kOnEdge ? static_cast<int>(edge) - 1 : static_cast<int>(std::floor(scaled));
+    return std::clamp(texel, 0, size - 1);
+}
+
 struct Texture {
     const uint32_t* pixels;
     int width, height;
 
-    uint32_t At(float u, float v) const {
-        const int tx = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(width))), 0, width - 1);
-        const int ty = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(height))), 0, height - 1);
+    uint32_t At(const TexCoord& u, const TexCoord& v) const {
+        const int tx = NearestTexel(u, width), ty = NearestTexel(v, height);
         return pixels[static_cast<size_t>(ty) * static_cast<size_t>(width) + static_cast<size_t>(tx)];
+    }
+};
+
+// Where GL puts a position of the lists: through SDL's projection of the
+// output (0 to size onto -1 to 1) and back through the viewport, in floats,
+// which leaves some a few millionths of a pixel off. Each step is a
+// statement of its own, so no two are fused.
+float GlViewportX(float x, float size) {
+    const float scale = 2.0f / size;
+    const float scaled = x * scale;
+    const float ndc = scaled - 1.0f;
+    const float half = size * 0.5f;
+    const float back = ndc * half;
+    return back + half;
+}
+
+float GlViewportY(float y, float size) {
+    const float scale = -(2.0f / size);
+    const float scaled = y * scale;
+    const float ndc = scaled + 1.0f;
+    const float half = size * 0.5f;
+    const float back = ndc * -half;
+    return back + half;
+}
+
+// A value over a triangle as Mesa's llvmpipe sets it up and reads it: in
+// floats, from the first vertex, at whole pixel coordinates (the centre of
+// pixel x is x + 0.5).
+struct GlPlane {
+    float a0 = 0.0f, dadx = 0.0f, dady = 0.0f;
+
+    GlPlane(const float x[3], const float y[3], const float a[3]) {
+        const float dx01 = x[0] - x[1], dy01 = y[0] - y[1], dx20 = x[2] - x[0], dy20 = y[2] - y[0];
+        const float p = dx01 * dy20, q = dx20 * dy01;
+        const float area = p - q;
+        if (area == 0.0f) {
+            a0 = a[0];
+            return;
+        }
+        const float oneOverArea = 1.0f / area;
+        const float da01 = a[0] - a[1], da20 = a[2] - a[0];
+        const float xp = da01 * dy20, xq = dy01 * da20;
+        const float xd = xp - xq;
+        dadx = xd * oneOverArea;
+        const float yp = da20 * dx01, yq = dx20 * da01;
+        const float yd = yp - yq;
+        dady = yd * oneOverArea;
+        const float x0 = x[0] - 0.5f, y0 = y[0] - 0.5f;
+        const float ax = dadx * x0, ay = dady * y0;
+        const float at = ax + ay;
+        a0 = a[0] - at;
+    }
+    float At(int64_t px, int64_t py) const {
+        const float sx = dadx * static_cast<float>(px);
+        const float row = a0 + sx;
+        const float sy = dady * static_cast<float>(py);
+        return row + sy;
     }
 };
 
@@ -78,7 +156,7 @@ struct Fragment {
     uint32_t c[4];
 };
 
-Fragment Shade(const float colour[4], const Texture& tex, float u, float v) {
+Fragment Shade(const float colour[4], const Texture& tex, const TexCoord& u, const TexCoord& v) {
     float texel[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (tex.pixels) {
         const uint32_t t = tex.At(u, v);
@@ -103,11 +181,23 @@ inline void Blend(uint32_t& d, const Fragment& f) {
 
 class TriangleRaster {
 public:
-    TriangleRaster(uint32_t* pixels, const PixelRect& area) : m_Pixels(pixels), m_Area(area) {}
+    // outputWidth, outputHeight: what the lists are drawn on, in pixels.
+    TriangleRaster(uint32_t* pixels, const PixelRect& area, int outputWidth, int outputHeight)
+        : m_Pixels(pixels), m_Area(area), m_OutputWidth(static_cast<float>(outputWidth)),
+          m_OutputHeight(static_cast<float>(outputHeight)) {}
 
     void Draw(const ImDrawVert* v0, const ImDrawVert* v1, const ImDrawVert* v2, const Texture& tex,
               const PixelRect& clip) {
         const ImDrawVert* v[3] = {v0, v1, v2};
+        // The texture coordinates as GL sets them up, on its vertex order.
+        float glX[3], glY[3], glU[3], glV[3];
+        for (int i = 0; i < 3; ++i) {
+            glX[i] = GlViewportX(v[i]->pos.x, m_OutputWidth);
+            glY[i] = GlViewportY(v[i]->pos.y, m_OutputHeight);
+            glU[i] = v[i]->uv.x;
+            glV[i] = v[i]->uv.y;
+        }
+        const GlPlane glu(glX, glY, glU), glw(glX, glY, glV);
         // Fixed-point positions with the pixel centres on whole numbers.
         int64_t x[3], y[3];
         for (int i = 0; i < 3; ++i) {
@@ -166,12 +256,13 @@ public:
         auto flat = [](const Plane& p) { return p.dx == 0.0 && p.dy == 0.0; };
         const bool constant = flat(colour[0]) && flat(colour[1]) && flat(colour[2]) && flat(colour[3]) &&
                               flat(u) && flat(w);
-        auto shadeAt = [&](double cx, double cy) {
+        auto shadeAt = [&](int64_t px, int64_t py) {
+            const double cx = static_cast<double>(px) + 0.5 - ox, cy = static_cast<double>(py) + 0.5 - oy;
             float c[4];
             for (int k = 0; k < 4; ++k) c[k] = static_cast<float>(colour[k].At(cx, cy));
-            return Shade(c, tex, static_cast<float>(u.At(cx, cy)), static_cast<float>(w.At(cx, cy)));
+            return Shade(c, tex, {u.At(cx, cy), glu.At(px, py)}, {w.At(cx, cy), glw.At(px, py)});
         };
-        const Fragment same = shadeAt(0.0, 0.0);
+        const Fragment same = shadeAt(left, top);
 
         for (int64_t py = top; py <= bottom; ++py) {
             // The columns inside all three edges on this row.
@@ -185,15 +276,14 @@ public:
                 else if (a < 0) to = from - 1;
             }
             uint32_t* row = m_Pixels + (py - m_Area.y) * m_Area.w - m_Area.x;
-            const double cy = static_cast<double>(py) + 0.5 - oy;
-            for (int64_t px = from; px <= to; ++px)
-                Blend(row[px], constant ? same : shadeAt(static_cast<double>(px) + 0.5 - ox, cy));
+            for (int64_t px = from; px <= to; ++px) Blend(row[px], constant ? same : shadeAt(px, py));
         }
     }
 
 private:
     uint32_t* m_Pixels;
     PixelRect m_Area;
+    float m_OutputWidth, m_OutputHeight;
 };
 
 }  // namespace
@@ -239,7 +329,7 @@ void RasterImGui(const ImDrawData& data, uint32_t* pixels, const PixelRect& area
     if (area.Empty()) return;
     int fbWidth, fbHeight;
     FramebufferSize(data, fbWidth, fbHeight);
-    TriangleRaster raster(pixels, area);
+    TriangleRaster raster(pixels, area, fbWidth, fbHeight);
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList* list = data.CmdLists[n];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {

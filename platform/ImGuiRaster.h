@@ -1,6 +1,7 @@
 // Dear ImGui's draw lists drawn on the CPU the way a GL rasteriser draws
 // them: pixels sampled at their centres, shared edges drawn once, textures
-// read nearest, and blending rounded to the nearest step. SDL's software
+// read nearest at the coordinates GL's float arithmetic gives, and blending
+// rounded to the nearest step. SDL's software
 // renderer truncates positions, sizes and every blend step instead, so the
 // menu bar and the dialogs drawn through it would come out a pixel off and a
 // shade darker than through GL; the main window draws them with this instead.

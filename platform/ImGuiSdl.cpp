@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "platform/ErrorLog.h"
 
@@ -138,6 +139,72 @@ void SdlImGuiDrawer::Draw(ImDrawData* data, unsigned layout) {
     }
     const SDL_Rect part{0, 0, area.w, area.h};
     SDL_RenderCopy(m_Renderer, m_Result, &part, &rect);
+}
+
+namespace {
+int ButtonIndex(uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+    }
+}
+}  // namespace
+
+void SdlImGuiPointer::Take(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+        m_Inside = true;
+        m_Moved = m_Moved || e.motion.x != m_X || e.motion.y != m_Y;
+        m_X = e.motion.x;
+        m_Y = e.motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        m_Inside = true;
+        m_Moved = m_Moved || e.button.x != m_X || e.button.y != m_Y;
+        m_X = e.button.x;
+        m_Y = e.button.y;
+        const int i = ButtonIndex(e.button.button);
+        if (i < 0) break;
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+            m_Held[i] = m_Pressed[i] = true;
+            m_ReleaseNext[i] = false;
+        } else if (m_Held[i] && m_Moved && !m_Releasing) {
+            m_ReleaseNext[i] = true;
+            m_Releasing = true;
+            m_ReleaseX = m_X;
+            m_ReleaseY = m_Y;
+        } else {
+            m_Held[i] = false;
+        }
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        // A held button keeps the pointer the window's (SDL captures it).
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE && !(m_Held[0] || m_Held[1] || m_Held[2])) m_Inside = false;
+        // A release while another window had the focus never comes.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            for (int i = 0; i < kButtons; ++i) m_Held[i] = m_ReleaseNext[i] = false;
+            m_Releasing = false;
+        }
+        break;
+    default: break;
+    }
+}
+
+void SdlImGuiPointer::Apply() {
+    ImGuiIO& io = ImGui::GetIO();
+    if (m_Releasing) io.MousePos = ImVec2(static_cast<float>(m_ReleaseX), static_cast<float>(m_ReleaseY));
+    else if (m_Inside) io.MousePos = ImVec2(static_cast<float>(m_X), static_cast<float>(m_Y));
+    else io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    for (int i = 0; i < kButtons; ++i) {
+        io.MouseDown[i] = m_Held[i] || m_Pressed[i];
+        m_Pressed[i] = false;
+        if (m_ReleaseNext[i]) m_Held[i] = m_ReleaseNext[i] = false;
+    }
+    m_Moved = m_Releasing = false;
 }
 
 uint32_t SdlEventWindowId(const SDL_Event& e) {

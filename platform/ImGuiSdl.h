@@ -78,6 +78,35 @@ private:
     std::vector<uint32_t> m_Below, m_LastBelow, m_Pixels;
 };
 
+// The pointer and its buttons as the window's own events give them, laid
+// over what the SDL backend found. That backend polls SDL while a button is
+// held, and under X11 the desktop-wide pointer SDL answers with stays where
+// the press was (the events of the drag keep coming all the same), so a
+// thumb or a scroll bar held down never followed the pointer.
+class SdlImGuiPointer {
+public:
+    // Every event of the window, in order.
+    void Take(const SDL_Event& e);
+    // Between the backend's new frame and ImGui's.
+    void Apply();
+
+private:
+    static constexpr int kButtons = 3;  // left, right, middle
+    bool m_Inside = false;
+    int m_X = 0, m_Y = 0;
+    bool m_Held[kButtons] = {};
+    // Pressed since the last frame: a click quicker than a frame still
+    // shows its button down for one frame.
+    bool m_Pressed[kButtons] = {};
+    // Let go after the pointer moved in the same frame: the button stays
+    // down for that frame, with the pointer where it was let go, so what it
+    // dragged follows the pointer there and no further.
+    bool m_ReleaseNext[kButtons] = {};
+    bool m_Moved = false;
+    bool m_Releasing = false;
+    int m_ReleaseX = 0, m_ReleaseY = 0;
+};
+
 // The window an event belongs to (0: none).
 uint32_t SdlEventWindowId(const SDL_Event& e);
 

@@ -79,6 +79,7 @@ bool MainWindowUi::HandleEvent(const SDL_Event& e, bool fullScreen) {
         // Pressed anew: its release went elsewhere.
         m_DialogKey = 0;
     }
+    m_Pointer.Take(e);
     // Keys belong to the game unless a dialog is open.
     if (!keyboard || m_Dialog) ImGui_ImplSDL2_ProcessEvent(&e);
     if (m_Dialog) {
@@ -133,21 +134,32 @@ bool MainWindowUi::NeedsFrame(bool fullScreen) const {
 void MainWindowUi::Draw(bool fullScreen) {
     ImGuiContextScope scope(m_Context);
     if (NeedsFrame(fullScreen)) {
-        ImGui_ImplSDLRenderer_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
-        DrawMenuBar(fullScreen);
-        if (m_Dialog) DrawDialog();
-        ImGui::Render();
-        m_CloseDroppedList = false;
-        m_LaidOut = true;
-        m_LaidOutRevision = MainMenuBar().Revision();
-        m_LaidOutFullScreen = fullScreen;
-        if (m_SettleFrames > 0) --m_SettleFrames;
-        ++m_Layouts;
+        LayOut(fullScreen);
+        // The layout in which an item was chosen still shows its menu open.
+        // What the item opens next (a question in a window of its own, which
+        // leaves this one as it was last drawn, or a dialog) must not come up
+        // over a menu that is gone: the window shows the menu closed first.
+        if (m_Chose) LayOut(fullScreen);
     }
     // The draw lists of the last layout stay valid until the next one.
     m_Drawer.Draw(ImGui::GetDrawData(), m_Layouts);
+}
+
+void MainWindowUi::LayOut(bool fullScreen) {
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    m_Pointer.Apply();
+    ImGui::NewFrame();
+    m_Chose = false;
+    DrawMenuBar(fullScreen);
+    if (m_Dialog) DrawDialog();
+    ImGui::Render();
+    m_CloseDroppedList = false;
+    m_LaidOut = true;
+    m_LaidOutRevision = MainMenuBar().Revision();
+    m_LaidOutFullScreen = fullScreen;
+    if (m_SettleFrames > 0) --m_SettleFrames;
+    ++m_Layouts;
 }
 
 void MainWindowUi::DrawMenuBar(bool fullScreen) {
@@ -191,6 +203,7 @@ void MainWindowUi::DrawMenuBar(bool fullScreen) {
         }
         ImGui::EndMainMenuBar();
         for (int id : chosen) bar.Choose(id);
+        m_Chose = !chosen.empty();
     }
     if (m_Dialog) ImGui::EndDisabled();
     m_MenuOpen = !m_Dialog && AnyPopupOpen();

@@ -55,6 +55,7 @@ public:
 
 private:
     void AnswerDialogKey(int scancode);
+    void LayOut(bool fullScreen);
     void DrawMenuBar(bool fullScreen);
     void DrawDialog();
     void DrawControl(DialogControl& c, float sx, float sy);
@@ -66,6 +67,7 @@ private:
     Host m_Host;
     ImGuiContext* m_Context = nullptr;
     SdlImGuiDrawer m_Drawer;
+    SdlImGuiPointer m_Pointer;
     // Numbers the layouts, so the drawer knows a new one.
     unsigned m_Layouts = 0;
     // Frames laid out after an input event: ImGui spreads a click's press
@@ -76,6 +78,8 @@ private:
     bool m_LaidOutFullScreen = false;
     bool m_LaidOut = false;
     bool m_MenuOpen = false;
+    // The last layout chose a menu item.
+    bool m_Chose = false;
     bool m_MouseInStrip = false;
     DialogTemplate* m_Dialog = nullptr;
     bool m_DialogCloseBox = false;

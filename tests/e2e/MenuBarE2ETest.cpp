@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "X11Harness.h"
+#include "platform/Encoding.h"
 #include "platform/ImageDecode.h"
 #include "platform/MenuBar.h"
 
@@ -42,6 +43,9 @@ std::string StartGame(x11test::Player& player, const x11test::TempDir& dir, cons
                       const std::filesystem::path& cwd, const std::map<std::string, std::string>& env = {}) {
     std::map<std::string, std::string> all = env;
     all["XDG_RUNTIME_DIR"] = dir.Path().string();
+    // The player's files for the user stay in the test's folder.
+    all["XDG_DATA_HOME"] = (dir.Path() / "data").string();
+    all["XDG_CONFIG_HOME"] = (dir.Path() / "config").string();
     if (!player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, cwd, x, all)) return "";
     return x11test::WaitForWindowNamed(x, "MenuGame");
 }
@@ -154,6 +158,8 @@ TEST_F(MenuBarEndToEnd, TheQuitItemOfTheDefaultMenuAsksFirst) {
     x11test::Click(x, w, 40, vld::kMenuStripHeight + 12);
     const std::string question = x11test::WaitForWindowNamed(x, "終了確認");
     ASSERT_FALSE(question.empty()) << "the quit item asked nothing";
+    // The window behind the question shows the menu closed.
+    EXPECT_LT(Brightness(x, w, png, 40, vld::kMenuStripHeight + 12), 20);
     ASSERT_TRUE(x11test::ClickQuestionYes(x, question));
     int code = -1;
     ASSERT_TRUE(player.WaitExit(20000, &code)) << "Yes did not end the game";
@@ -166,28 +172,80 @@ struct MenuAndDialog {
     DecodedImage menu, dialog;
 };
 
-// Through the given renderer ("" for the player's own choice): the demo's
-// File menu dropped down, then its volume dialog open.
-void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, const std::string& renderer,
-                        MenuAndDialog& shots) {
+// Starts the game through the given renderer ("" for the player's own
+// choice) in a folder of its own, and takes the steps on its window.
+void ThroughRenderer(const x11test::XServer& x, const x11test::TempDir& dir, const std::string& renderer,
+                     const std::function<void(const std::string& w, const std::filesystem::path& png)>& steps) {
     const auto cwd = dir.Path() / (renderer.empty() ? "default" : renderer);
     std::filesystem::create_directories(cwd);
     x11test::Player player;
     const std::string w = StartGame(player, dir, x, cwd, {{"SDL_RENDER_DRIVER", renderer}});
-    ASSERT_FALSE(w.empty());
-    const int strip = vld::kMenuStripHeight;
-    const auto png = cwd / "shot.png";
-    ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, 40, strip + 12))
-        << "the File menu did not drop down (" << renderer << ")";
-    ASSERT_TRUE(SettledShot(x, w, png, Bright(40, strip + 12), shots.menu)) << renderer;
-    ASSERT_TRUE(OpenMenu(x, w, png, kSoundTitleX, kSoundMenuBlankX, strip + 20)) << renderer;
-    x11test::Click(x, w, 215, strip + 14);
-    // The dialog sits in the middle of the black picture.
-    ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 240), shots.dialog))
-        << "no volume dialog (" << renderer << ")";
+    ASSERT_FALSE(w.empty()) << renderer;
+    steps(w, cwd / "shot.png");
+}
+
+// Through the given renderer: the demo's File menu dropped down, then its
+// volume dialog open.
+void ShootMenuAndDialog(const x11test::XServer& x, const x11test::TempDir& dir, const std::string& renderer,
+                        MenuAndDialog& shots) {
+    ThroughRenderer(x, dir, renderer, [&](const std::string& w, const std::filesystem::path& png) {
+        const int strip = vld::kMenuStripHeight;
+        ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, 40, strip + 12))
+            << "the File menu did not drop down (" << renderer << ")";
+        ASSERT_TRUE(SettledShot(x, w, png, Bright(40, strip + 12), shots.menu)) << renderer;
+        ASSERT_TRUE(OpenMenu(x, w, png, kSoundTitleX, kSoundMenuBlankX, strip + 20)) << renderer;
+        x11test::Click(x, w, 215, strip + 14);
+        // The dialog sits in the middle of the black picture.
+        ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 240), shots.dialog))
+            << "no volume dialog (" << renderer << ")";
+    });
+}
+
+// A waiting game of 640 x 480 whose one menu opens the text-speed dialog
+// and the font dialog (rows 18 pixels apart below the strip; blank at
+// x kOptionMenuBlankX).
+void WriteGameWithOptionMenu(const x11test::TempDir& dir) {
+    WriteGame(dir, 640, 480);
+    x11test::WriteFile(dir.Path() / "game" / "Game.ZMN",
+                       vld::Utf8ToCp932("$MNS = \"設定(&S)\", \".文字の表示速度(&T)...\", \".フォント(&F)...\"\r\n"
+                                        "#MNF = 0, 31, 32\r\n"));
+}
+constexpr int kOptionMenuBlankX = 170;
+
+// Through the given renderer: the text-speed dialog, closed, then the font
+// dialog.
+void ShootOptionDialogs(const x11test::XServer& x, const x11test::TempDir& dir, const std::string& renderer,
+                        MenuAndDialog& shots) {
+    ThroughRenderer(x, dir, renderer, [&](const std::string& w, const std::filesystem::path& png) {
+        const int strip = vld::kMenuStripHeight;
+        ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, kOptionMenuBlankX, strip + 12)) << renderer;
+        x11test::Click(x, w, 40, strip + 14);
+        ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 230), shots.menu))
+            << "no text-speed dialog (" << renderer << ")";
+        x11test::TapKey(x, w, "Escape");
+        DecodedImage closed;
+        ASSERT_TRUE(SettledShot(x, w, png, Dark(320, strip + 230), closed)) << renderer;
+        ASSERT_TRUE(OpenMenu(x, w, png, kFileTitleX, kOptionMenuBlankX, strip + 12)) << renderer;
+        x11test::Click(x, w, 40, strip + 32);
+        ASSERT_TRUE(SettledShot(x, w, png, Bright(320, strip + 230), shots.dialog))
+            << "no font dialog (" << renderer << ")";
+    });
 }
 
 }  // namespace
+
+TEST_F(MenuBarEndToEnd, TheTextSpeedAndFontDialogsLookTheSameThroughTheSoftwareRendererAsThroughGl) {
+    WriteGameWithOptionMenu(dir);
+    MenuAndDialog soft, gl;  // menu: the text-speed dialog; dialog: the font dialog
+    ShootOptionDialogs(x, dir, "", soft);
+    if (HasFatalFailure()) return;
+    ShootOptionDialogs(x, dir, "opengl", gl);
+    if (HasFatalFailure()) return;
+    // Neither has a slanted edge: the ticks, the image of the font preview
+    // and the text fall on the same pixels.
+    EXPECT_EQ(PixelsApart(soft.menu, gl.menu), 0);
+    EXPECT_EQ(PixelsApart(soft.dialog, gl.dialog), 0);
+}
 
 TEST_F(MenuBarEndToEnd, TheMenuAndTheVolumeDialogLookTheSameThroughTheSoftwareRendererAsThroughGl) {
     WriteGameWithDemoMenu(dir);
@@ -255,4 +313,93 @@ TEST_F(MenuBarEndToEnd, TheCdDriveListDropsDownAndEscapeClosesItBeforeTheDialog)
     ASSERT_TRUE(SettledShot(x, w, png, dialogWithoutList, image)) << "Escape did not close just the list";
     x11test::TapKey(x, w, "Escape");
     ASSERT_TRUE(SettledShot(x, w, png, Dark(320, strip + 240), image)) << "Escape did not close the dialog";
+}
+
+namespace {
+
+// The volume dialog of the demo's menu, opened from the Sound menu; false
+// when it did not open.
+bool OpenVolumeDialog(const x11test::XServer& x, const std::string& w, const std::filesystem::path& png) {
+    const int strip = vld::kMenuStripHeight;
+    if (!OpenMenu(x, w, png, kSoundTitleX, kSoundMenuBlankX, strip + 20)) return false;
+    x11test::Click(x, w, 215, strip + 14);
+    DecodedImage image;
+    return SettledShot(x, w, png, Bright(320, strip + 240), image);
+}
+
+// The rows of the Main track bar's thumb (the light style's blue grab on the
+// white track) in column kMainBarX, -1 when none.
+constexpr int kMainBarX = 250;
+void ThumbRows(const DecodedImage& image, int& top, int& bottom) {
+    top = bottom = -1;
+    for (int y = 0; y < image.height; ++y) {
+        const uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + kMainBarX];
+        if (((p >> 16) & 0xFFu) > 140 || (p & 0xFFu) < 230) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+}
+
+// Starts the game with its volume dialog open; the window and the Main
+// thumb's rows, "" when either did not show.
+std::string StartAtVolumeDialog(x11test::Player& player, const x11test::TempDir& dir, const x11test::XServer& x,
+                                const std::filesystem::path& png, int& top, int& bottom) {
+    const std::string w = StartGame(player, dir, x, dir.Path());
+    DecodedImage image;
+    if (w.empty() || !OpenVolumeDialog(x, w, png) || !Shot(x, w, png, image)) return "";
+    ThumbRows(image, top, bottom);
+    return top < 0 ? "" : w;
+}
+
+void Mouse(const x11test::XServer& x, const std::string& w, const std::string& what, int cx = 0, int cy = 0) {
+    if (what == "move")
+        x11test::RunTool(x, {"xdotool", "mousemove", "--window", w, std::to_string(cx), std::to_string(cy)});
+    else
+        x11test::RunTool(x, {"xdotool", what, "1"});
+}
+
+}  // namespace
+
+TEST_F(MenuBarEndToEnd, AVolumeThumbFollowsADragAndTheLineIsAsLowAtTheNextStart) {
+    WriteGameWithDemoMenu(dir);
+    const auto png = dir.Path() / "shot.png";
+    int top = -1, bottom = -1, movedTop = -1, movedBottom = -1;
+    {
+        x11test::Player player;
+        const std::string w = StartAtVolumeDialog(player, dir, x, png, top, bottom);
+        ASSERT_FALSE(w.empty()) << "no volume dialog with a thumb on its Main bar";
+        DecodedImage image;
+        // Pressed in its middle and dragged 80 pixels down, a few at a time.
+        int y = (top + bottom) / 2;
+        Mouse(x, w, "move", kMainBarX, y);
+        Mouse(x, w, "mousedown");
+        for (int step = 0; step < 8; ++step) Mouse(x, w, "move", kMainBarX, y += 10);
+        Mouse(x, w, "mouseup");
+        Mouse(x, w, "move", 600, 480);
+        auto moved = [&](const DecodedImage& shot) {
+            int t = -1, b = -1;
+            ThumbRows(shot, t, b);
+            return t > top;
+        };
+        ASSERT_TRUE(SettledShot(x, w, png, moved, image)) << "the thumb stayed where it was";
+        ThumbRows(image, movedTop, movedBottom);
+        EXPECT_NEAR(movedTop, top + 80, 1);
+        EXPECT_EQ(movedBottom - movedTop, bottom - top);
+        x11test::TapKey(x, w, "Escape");
+        ASSERT_TRUE(SettledShot(x, w, png, Dark(320, vld::kMenuStripHeight + 240), image)) << "the dialog stayed";
+        int code = -1;
+        ASSERT_TRUE(x11test::EndWithEscape(x, player, w, &code));
+    }
+    std::ifstream kept(dir.Path() / "config" / "VLD" / "mixer.ini", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_EQ(text.find("MainVolume=65280"), std::string::npos) << text;
+    EXPECT_NE(text.find("MainVolume="), std::string::npos) << text;
+
+    // The next start shows the thumb where it was left.
+    x11test::Player player;
+    int againTop = -1, againBottom = -1;
+    ASSERT_FALSE(StartAtVolumeDialog(player, dir, x, png, againTop, againBottom).empty())
+        << "no volume dialog at the next start";
+    EXPECT_EQ(againTop, movedTop);
+    EXPECT_EQ(againBottom, movedBottom);
 }

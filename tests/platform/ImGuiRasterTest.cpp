@@ -23,6 +23,16 @@ public:
 
     void Add(ImVec2 a, ImVec2 b, ImU32 colour, void* texture = nullptr, ImVec2 uvA = {0, 0}, ImVec2 uvB = {0, 0},
              ImVec4 clip = {0, 0, 1000, 1000}) {
+        const ImDrawVert corners[4] = {{a, uvA, colour},
+                                       {{b.x, a.y}, {uvB.x, uvA.y}, colour},
+                                       {b, uvB, colour},
+                                       {{a.x, b.y}, {uvA.x, uvB.y}, colour}};
+        Add(corners, texture, clip);
+    }
+
+    // Corners clockwise from the top left, as ImGui gives a rectangle or a
+    // thick line.
+    void Add(const ImDrawVert (&corners)[4], void* texture, ImVec4 clip = {0, 0, 1000, 1000}) {
         ImDrawCmd cmd;
         cmd.ClipRect = clip;
         cmd.TextureId = texture;
@@ -30,10 +40,6 @@ public:
         cmd.IdxOffset = static_cast<unsigned>(m_List.IdxBuffer.Size);
         cmd.ElemCount = 6;
         const auto first = static_cast<ImDrawIdx>(m_List.VtxBuffer.Size);
-        const ImDrawVert corners[4] = {{a, uvA, colour},
-                                       {{b.x, a.y}, {uvB.x, uvA.y}, colour},
-                                       {b, uvB, colour},
-                                       {{a.x, b.y}, {uvA.x, uvB.y}, colour}};
         for (const ImDrawVert& v : corners) m_List.VtxBuffer.push_back(v);
         // As ImGui makes its rectangles: two triangles sharing a diagonal.
         for (int k : {0, 1, 2, 0, 2, 3}) m_List.IdxBuffer.push_back(static_cast<ImDrawIdx>(first + k));
@@ -150,6 +156,68 @@ TEST(ImGuiRasterTest, TexturesAreReadAtPixelCentresFromTheNearestTexel) {
     EXPECT_EQ(Rgb(pixels[0]), 0x000002u);
     EXPECT_EQ(Rgb(pixels[1]), 0x000005u);
     EXPECT_EQ(Rgb(pixels[2]), 0x000000u);
+}
+
+TEST(ImGuiRasterTest, APixelCentreOnATexelsEdgeReadsTheTexelLeftOfItAndAboveIt) {
+    // Two dialogs of a 640 x 500 window show which texel GL reads there: the
+    // font preview, an image drawn 1:1 at half-pixel places, so that every
+    // centre lies on an edge between texels; and the right-end tick of the
+    // text-speed bar, a line whose texture runs from right to left, whose
+    // sides lean by a few ten-thousandths of a pixel and whose centres lie
+    // within a hair of the edges (the picture read off GL).
+    struct Case {
+        const char* what;
+        ImDrawVert corners[4];
+        std::vector<uint32_t> texels;
+        int texWidth, texHeight;
+        vld::PixelRect area;
+        std::vector<uint32_t> expected;  // RGB over the area, rows top down
+    };
+    const uint32_t kGrey = 0xF0F0F0u, kWhite = IM_COL32(255, 255, 255, 255), kBlack = IM_COL32(0, 0, 0, 255);
+    // Opaque texels numbered by row and column: 0x11 the top left one.
+    std::vector<uint32_t> numbered;
+    for (uint32_t row = 1; row <= 2; ++row)
+        for (uint32_t column = 1; column <= 3; ++column) numbered.push_back(0xFF000000u | row << 4 | column);
+    // The lines' texture: one opaque texel in the middle of a line 1 wide.
+    std::vector<uint32_t> line(1024, 0x00FFFFFFu);
+    line[32] = 0xFFFFFFFFu;
+    const Case cases[] = {
+        {"an image 1:1 at half-pixel places",
+         {{{0.5f, 0.5f}, {0, 0}, kWhite},
+          {{3.5f, 0.5f}, {1, 0}, kWhite},
+          {{3.5f, 2.5f}, {1, 1}, kWhite},
+          {{0.5f, 2.5f}, {0, 1}, kWhite}},
+         numbered, 3, 2, {0, 0, 4, 3},
+         {kGrey, kGrey, kGrey, kGrey,  //
+          0x11, 0x11, 0x12, kGrey,     //
+          0x21, 0x21, 0x22, kGrey}},
+        {"a tick of the text-speed bar",
+         {{{418.500183f, 232.0f}, {0.033203125f, 0}, kBlack},
+          {{421.499817f, 232.0f}, {0.0302734375f, 0}, kBlack},
+          {{421.500183f, 236.0f}, {0.0302734375f, 0}, kBlack},
+          {{418.499817f, 236.0f}, {0.033203125f, 0}, kBlack}},
+         line, 1024, 1, {417, 231, 5, 6},
+         {kGrey, kGrey, kGrey, kGrey, kGrey,  //
+          kGrey, kGrey, kGrey, 0, kGrey,      //
+          kGrey, kGrey, kGrey, 0, kGrey,      //
+          kGrey, kGrey, kGrey, 0, kGrey,      //
+          kGrey, kGrey, 0, 0, kGrey,          //
+          kGrey, kGrey, kGrey, kGrey, kGrey}},
+    };
+    for (const Case& c : cases) {
+        int texture = 0;
+        Quads quads;
+        quads.Add(c.corners, &texture);
+        std::vector<uint32_t> pixels(static_cast<size_t>(c.area.w) * static_cast<size_t>(c.area.h),
+                                     0xFF000000u | kGrey);
+        vld::RasterImGui(quads.Data(640, 500), pixels.data(), c.area, [&](void* id) {
+            return id == &texture ? vld::ArgbImage{c.texels.data(), c.texWidth, c.texHeight} : vld::ArgbImage{};
+        });
+        for (size_t i = 0; i < pixels.size(); ++i)
+            EXPECT_EQ(Rgb(pixels[i]), c.expected[i])
+                << c.what << " at " << c.area.x + static_cast<int>(i) % c.area.w << ","
+                << c.area.y + static_cast<int>(i) / c.area.w;
+    }
 }
 
 TEST(ImGuiRasterTest, TheBoundsAreWhatTheListsDrawOnWithinTheWindow) {
