@@ -95,6 +95,7 @@ public:
         }
         ImGuiContextScope scope(m_Context);
         ImGui_ImplSDL2_ProcessEvent(&e);
+        m_Pointer.Take(e);
         m_FramesToDraw = kSettleFrames;
     }
 
@@ -112,6 +113,7 @@ public:
         ImGuiContextScope scope(m_Context);
         ImGui_ImplSDLRenderer_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        m_Pointer.Apply();  // so its scroll bar follows a held thumb
         ImGui::NewFrame();
         DrawList(c);
         ImGui::Render();
@@ -186,6 +188,7 @@ private:
     Uint32 m_WindowId = 0;
     SDL_Renderer* m_Renderer = nullptr;
     ImGuiContext* m_Context = nullptr;
+    SdlImGuiPointer m_Pointer;
     bool m_BackendsUp = false;
     bool m_Closed = false;
     int m_FramesToDraw = 0;
