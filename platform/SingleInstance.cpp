@@ -49,8 +49,9 @@ std::string LockFolder() {
     std::string refused;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) {
-        // The user's own setting: a link there is the user's choice.
-        const std::string why = WhyNotOwn(runtime, true, false);
+        // The user's own setting: a link there is the user's choice. A
+        // relative one would differ with each copy's working folder.
+        const std::string why = runtime[0] != '/' ? "it is not an absolute path" : WhyNotOwn(runtime, true, false);
         if (why.empty()) return runtime;
         refused = std::string("$XDG_RUNTIME_DIR ") + runtime + ": " + why;
     }
@@ -58,7 +59,7 @@ std::string LockFolder() {
     // name there first, so the folder is made here and used only when it is
     // what was made.
     const char* tmp = std::getenv("TMPDIR");
-    const std::string own = std::string(tmp && *tmp ? tmp : "/tmp") + "/velandra-" + std::to_string(geteuid());
+    const std::string own = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/velandra-" + std::to_string(geteuid());
     std::string why;
     if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) why = std::strerror(errno);
     if (why.empty()) why = WhyNotOwn(own, false, true);

@@ -57,8 +57,8 @@ TEST(EndFromOutsideEndToEnd, AHangUpOrADestroyedWindowEndsAsANormalEndDoes) {
 
         const std::string said = ReadText(errors);
         EXPECT_EQ(Count(said, "X Error"), 0u) << said;
-        EXPECT_EQ(Count(said, "velandra: the main window was destroyed by another program"), round.destroyWindow ? 1u : 0u)
-            << said;
+        const std::string line = "velandra: the main window was destroyed by another program";
+        EXPECT_EQ(Count(said, line), round.destroyWindow ? 1u : 0u) << said;
         const std::string settings = ReadText(dir.Path() / "game.INI");
         EXPECT_NE(settings.find("System.WindowPosX="), std::string::npos) << settings;
         EXPECT_FALSE(ReadText(dir.Path() / "game.SGV").empty()) << "no game variables written";

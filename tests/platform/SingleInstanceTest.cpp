@@ -156,14 +156,19 @@ TEST_F(SingleInstanceTest, AFolderThatIsNotTheUsersAloneIsRefusedAndSaidSo) {
     const fs::path open = m_Dir / "open";
     fs::create_directories(open);
     fs::permissions(open, fs::perms::all);
-    setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(CSingleInstance::LockFilePath("/g"), (own / "+g").string());
-    std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("$XDG_RUNTIME_DIR " + open.string() + ": others may write in it (mode 0777); the lock files lie in " +
-                        own.string()),
-              std::string::npos)
-        << said;
+    // A relative one would name another folder for each working folder.
+    const std::pair<std::string, std::string> runtimes[] = {{open.string(), "others may write in it (mode 0777)"},
+                                                            {"run", "it is not an absolute path"}};
+    std::string said;
+    for (const auto& [runtime, reason] : runtimes) {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(CSingleInstance::LockFilePath("/g"), (own / "+g").string());
+        said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("$XDG_RUNTIME_DIR " + runtime + ": " + reason + "; the lock files lie in " + own.string()),
+                  std::string::npos)
+            << said;
+    }
     unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(own);
 
@@ -173,14 +178,16 @@ TEST_F(SingleInstanceTest, AFolderThatIsNotTheUsersAloneIsRefusedAndSaidSo) {
         std::function<bool()> plant;  // false when this user cannot make it
         const char* reason;
     };
+    const auto folderOf = [&](auto&& finish) { return fs::create_directory(own) && finish(); };
     const Planted planted[] = {
-        {"another user's folder", [&] { return fs::create_directory(own) && chown(own.c_str(), 65534, 65534) == 0; },
+        {"another user's folder", [&] { return folderOf([&] { return chown(own.c_str(), 65534, 65534) == 0; }); },
          "it belongs to user 65534"},
-        {"a link to a folder", [&] { return fs::create_directory(target) && (fs::create_directory_symlink(target, own), true); },
+        {"a link to a folder",
+         [&] { return fs::create_directory(target) && (fs::create_directory_symlink(target, own), true); },
          "it is a symbolic link"},
         {"a file", [&] { return std::ofstream(own).good(); }, "it is not a folder"},
         {"a folder others may use",
-         [&] { return fs::create_directory(own) && (fs::permissions(own, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec), true); },
+         [&] { return folderOf([&] { return chmod(own.c_str(), 0750) == 0; }); },
          "others may use it (mode 0750)"},
     };
     for (const Planted& p : planted) {
@@ -201,7 +208,7 @@ TEST_F(SingleInstanceTest, AFolderThatIsNotTheUsersAloneIsRefusedAndSaidSo) {
                             p.reason + "); the player runs without its guard against a second copy of the game"),
                   std::string::npos)
             << said;
-        EXPECT_EQ(fs::exists(own / "+g"), false);
+        EXPECT_FALSE(fs::exists(target / "+g"));
     }
     fs::remove_all(own);
 }
