@@ -94,10 +94,30 @@ bool OnlyAGoneWindowGives(int code) {
            (g_GlxFirstError >= 0 && (code == g_GlxFirstError + 2 || code == g_GlxFirstError + 12));
 }
 
+// The X windows of the player's other windows (the debug window), as SDL's
+// window events name them. One destroyed by another client does not end the
+// game; its drawing into nothing is passed over in the same way.
+constexpr size_t kOtherWindows = 8;
+unsigned long g_OtherXWindows[kOtherWindows] = {};
+size_t g_NextOtherWindow = 0;
+
+bool IsOtherWindow(unsigned long window) {
+    for (unsigned long other : g_OtherXWindows)
+        if (window != 0 && other == window) return true;
+    return false;
+}
+
+void NoteWindow(uint32_t windowId) {
+    const unsigned long window = XWindowOf(windowId);
+    if (window == 0 || window == g_MainXWindow.load() || IsOtherWindow(window)) return;
+    g_OtherXWindows[g_NextOtherWindow++ % kOtherWindows] = window;
+}
+
 int OnXError(Display* display, XErrorEvent* error) {
     const unsigned long main = g_MainXWindow.load();
-    if (main != 0 && error->resourceid == main && (g_MainWindowGone || OnlyAGoneWindowGives(error->error_code)))
-        return 0;
+    const bool gone = OnlyAGoneWindowGives(error->error_code);
+    if (main != 0 && error->resourceid == main && (g_MainWindowGone || gone)) return 0;
+    if (gone && IsOtherWindow(error->resourceid)) return 0;
     return g_PreviousErrorHandler ? g_PreviousErrorHandler(display, error) : 0;
 }
 
@@ -105,6 +125,7 @@ int OnXError(Display* display, XErrorEvent* error) {
 // with DestroyNotify, which SDL hands on as a window-system event. The player
 // destroying its own window finds SDL without it by the time the event comes.
 int OnSdlEvent(void*, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT) NoteWindow(event->window.windowID);
     if (event->type != SDL_SYSWMEVENT || !event->syswm.msg || event->syswm.msg->subsystem != SDL_SYSWM_X11)
         return 0;
     const XEvent& x = event->syswm.msg->msg.x11.event;
@@ -146,8 +167,8 @@ void ShutdownPlatform() {
     // SDL puts Xlib's own error handler back before it closes the connection,
     // and the errors that its destruction of a window already gone brings are
     // still on their way: they are fetched now, while they are passed over.
-    if (g_MainWindowGone && g_MainDisplay && HasBackend()) {
-        GetBackend().DestroyMainWindow();
+    if (g_MainDisplay && HasBackend()) {
+        if (g_MainWindowGone) GetBackend().DestroyMainWindow();
         XSync(g_MainDisplay, False);
     }
     SetBackend(nullptr);

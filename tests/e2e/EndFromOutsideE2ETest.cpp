@@ -1,7 +1,8 @@
 // The player ended from outside while its display stays: a hang-up (the
 // terminal closed, an ssh session dropped) and its main window destroyed by
 // another X client. Both end as a normal end does: the files written, exit 0;
-// the destroyed window says so in one line and lets no X error through.
+// the destroyed window says so in one line and lets no X error through. The
+// debug window destroyed so is no end: the game goes on, and ends as usual.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -22,17 +23,36 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+const char* const kDebugCaption = "VLDシステム デバッグ・ウィンドウ";
+
+enum class From { HangUp, MainWindowDestroyed, DebugWindowDestroyed };
+
 struct Round {
     const char* what;
-    bool destroyWindow;  // else SIGHUP
+    From from;
     const char* renderDriver = "";  // "" lets the player choose
 };
+
+// Opens the debug window with Shift+F12; "" when it did not open.
+std::string OpenDebugWindow(const x11test::XServer& x, const std::string& game) {
+    // The first keys may reach a window that has only just been shown before
+    // it has the keyboard: press them again while nothing opens.
+    std::string debug;
+    for (int attempt = 0; attempt < 5 && debug.empty(); ++attempt) {
+        x11test::TapChord(x, game, "Shift_L", "F12");
+        debug = x11test::WaitForWindowNamed(x, kDebugCaption, 1000);
+    }
+    return debug;
+}
 
 TEST(EndFromOutsideEndToEnd, AHangUpOrADestroyedWindowEndsAsANormalEndDoes) {
     if (!HaveX()) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
     // With GL, SDL makes the X window anew under its window: the one destroyed
     // is the one made last.
-    const Round rounds[] = {{"SIGHUP", false}, {"window destroyed", true}, {"window destroyed, GL", true, "opengl"}};
+    const Round rounds[] = {{"SIGHUP", From::HangUp},
+                            {"main window destroyed", From::MainWindowDestroyed},
+                            {"main window destroyed, GL", From::MainWindowDestroyed, "opengl"},
+                            {"debug window destroyed", From::DebugWindowDestroyed}};
     int n = 0;
     for (const Round& round : rounds) {
         SCOPED_TRACE(round.what);
@@ -49,8 +69,19 @@ TEST(EndFromOutsideEndToEnd, AHangUpOrADestroyedWindowEndsAsANormalEndDoes) {
         const std::string game = x11test::WaitForWindowNamed(x, "Running");
         ASSERT_FALSE(game.empty()) << "the game did not start";
 
-        if (round.destroyWindow) ASSERT_EQ(x11test::RunTool(x, {"xdotool", "windowclose", game}), 0);
-        else ASSERT_EQ(kill(player.Pid(), SIGHUP), 0);
+        switch (round.from) {
+        case From::HangUp: ASSERT_EQ(kill(player.Pid(), SIGHUP), 0); break;
+        case From::MainWindowDestroyed: ASSERT_EQ(x11test::RunTool(x, {"xdotool", "windowclose", game}), 0); break;
+        case From::DebugWindowDestroyed: {
+            const std::string debug = OpenDebugWindow(x, game);
+            ASSERT_FALSE(debug.empty()) << "Shift+F12 opened nothing";
+            ASSERT_EQ(x11test::RunTool(x, {"xdotool", "windowclose", debug}), 0);
+            // The game goes on, draws, and ends when it is told to.
+            ASSERT_TRUE(x11test::WaitForWindowNamed(x, kDebugCaption, 1000).empty());
+            ASSERT_EQ(kill(player.Pid(), SIGTERM), 0);
+            break;
+        }
+        }
         int code = -1;
         ASSERT_TRUE(player.WaitExit(10000, &code)) << "the player kept running";
         EXPECT_EQ(code, 0);
@@ -58,7 +89,7 @@ TEST(EndFromOutsideEndToEnd, AHangUpOrADestroyedWindowEndsAsANormalEndDoes) {
         const std::string said = ReadText(errors);
         EXPECT_EQ(Count(said, "X Error"), 0u) << said;
         const std::string line = "velandra: the main window was destroyed by another program";
-        EXPECT_EQ(Count(said, line), round.destroyWindow ? 1u : 0u) << said;
+        EXPECT_EQ(Count(said, line), round.from == From::MainWindowDestroyed ? 1u : 0u) << said;
         const std::string settings = ReadText(dir.Path() / "game.INI");
         EXPECT_NE(settings.find("System.WindowPosX="), std::string::npos) << settings;
         EXPECT_FALSE(ReadText(dir.Path() / "game.SGV").empty()) << "no game variables written";
