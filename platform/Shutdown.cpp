@@ -113,12 +113,39 @@ void NoteWindow(uint32_t windowId) {
     g_OtherXWindows[g_NextOtherWindow++ % kOtherWindows] = window;
 }
 
+// The windows destroyed under SDL, of those above: SDL still has them.
+unsigned long g_GoneXWindows[kOtherWindows + 1] = {};
+size_t g_NextGoneWindow = 0;
+
+bool IsGone(unsigned long window) {
+    for (unsigned long gone : g_GoneXWindows)
+        if (window != 0 && gone == window) return true;
+    return false;
+}
+
 int OnXError(Display* display, XErrorEvent* error) {
     const unsigned long main = g_MainXWindow.load();
     const bool gone = OnlyAGoneWindowGives(error->error_code);
     if (main != 0 && error->resourceid == main && (g_MainWindowGone || gone)) return 0;
-    if (gone && IsOtherWindow(error->resourceid)) return 0;
+    if (IsGone(error->resourceid) || (gone && IsOtherWindow(error->resourceid))) return 0;
     return g_PreviousErrorHandler ? g_PreviousErrorHandler(display, error) : 0;
+}
+
+// SDL's destruction of a window that it counts as shown hides it first, and
+// waits for the window's unmapping, which a window already destroyed never
+// reports. What SDL makes of the events that still come for a gone window
+// (the deletion of its properties) rests on questions about it that only get
+// errors, and may count it as shown again. So after each of them SDL is told
+// that the window was unmapped: the event goes to the head of the queue and
+// is the next one SDL reads. It is marked as sent, so it is not answered in
+// turn; a window SDL no longer has is passed over by SDL.
+void SayUnmapped(Display* display, Window window) {
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.send_event = True;
+    unmapped.xunmap.display = display;
+    unmapped.xunmap.event = unmapped.xunmap.window = window;
+    XPutBackEvent(display, &unmapped);
 }
 
 // SDL has no event of its own for a window destroyed under it; X reports it
@@ -129,9 +156,18 @@ int OnSdlEvent(void*, SDL_Event* event) {
     if (event->type != SDL_SYSWMEVENT || !event->syswm.msg || event->syswm.msg->subsystem != SDL_SYSWM_X11)
         return 0;
     const XEvent& x = event->syswm.msg->msg.x11.event;
-    if (x.type != DestroyNotify || x.xdestroywindow.window == 0) return 0;
-    if (x.xdestroywindow.window != XWindowOf(g_MainWindowId.load())) return 0;
-    if (g_MainWindowGone.exchange(true)) return 0;
+    const Window window = x.xany.window;
+    if (IsGone(window)) {
+        if (!(x.type == UnmapNotify && x.xany.send_event)) SayUnmapped(x.xany.display, window);
+        return 0;
+    }
+    const Window destroyed = x.xdestroywindow.window;
+    if (x.type != DestroyNotify || destroyed == 0) return 0;
+    const bool main = destroyed == XWindowOf(g_MainWindowId.load());
+    if (!main && !IsOtherWindow(destroyed)) return 0;
+    g_GoneXWindows[g_NextGoneWindow++ % (kOtherWindows + 1)] = destroyed;
+    SayUnmapped(x.xany.display, destroyed);
+    if (!main || g_MainWindowGone.exchange(true)) return 0;
     CErrorLog::WriteForUser("velandra: the main window was destroyed by another program; "
                             "the game ends as when its window is closed");
     // The quit a window manager's session end or SIGTERM posts: no question,
@@ -164,13 +200,19 @@ void ShutdownPlatform() {
     DebugWindowRelease();
     CloseAudioDevice();
     SetCursorOutput(nullptr);
-    // SDL puts Xlib's own error handler back before it closes the connection,
-    // and the errors that its destruction of a window already gone brings are
-    // still on their way: they are fetched now, while they are passed over.
+    // SDL puts Xlib's own error handler back before it closes its
+    // connections, and the errors that its destruction of a window already
+    // gone brings are still on their way: they are fetched now, while they
+    // are passed over. SDL's second connection, which only wakes a waiting
+    // pump with an event sent to a window of the player's, may hold one of
+    // its own that nothing can fetch; so after a window was destroyed under
+    // SDL, SDL is left as it is to the process's end, as after a lost display
+    // (its holder is never destroyed, and the X server closes the connections).
     if (g_MainDisplay && HasBackend()) {
         if (g_MainWindowGone) GetBackend().DestroyMainWindow();
         XSync(g_MainDisplay, False);
     }
+    if (g_GoneXWindows[0] != 0) return;
     SetBackend(nullptr);
     g_MainDisplay = nullptr;
     g_MainXWindow = 0;

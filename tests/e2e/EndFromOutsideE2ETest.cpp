@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 #include "WaitingGame.h"
 #include "X11Harness.h"
 
@@ -25,13 +28,25 @@ size_t Count(const std::string& text, const std::string& part) {
 
 const char* const kDebugCaption = "VLDシステム デバッグ・ウィンドウ";
 
-enum class From { HangUp, MainWindowDestroyed, DebugWindowDestroyed };
+enum class From { HangUp, MainWindowDestroyed, DebugWindowDestroyed, MinimizedWindowDestroyed };
 
 struct Round {
     const char* what;
     From from;
     const char* renderDriver = "";  // "" lets the player choose
 };
+
+// The game's window under a window manager, which frames it: "" when none
+// appeared within a few seconds.
+std::string WaitForFramedWindow(const x11test::XServer& x, const std::string& title) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string out;
+        x11test::RunTool(x, {"xdotool", "search", "--name", "^" + title + "$"}, &out);
+        if (const size_t end = out.find('\n'); end != std::string::npos && end > 0) return out.substr(0, end);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+}
 
 // Opens the debug window with Shift+F12; "" when it did not open.
 std::string OpenDebugWindow(const x11test::XServer& x, const std::string& game) {
@@ -52,7 +67,9 @@ TEST(EndFromOutsideEndToEnd, AHangUpOrADestroyedWindowEndsAsANormalEndDoes) {
     const Round rounds[] = {{"SIGHUP", From::HangUp},
                             {"main window destroyed", From::MainWindowDestroyed},
                             {"main window destroyed, GL", From::MainWindowDestroyed, "opengl"},
-                            {"debug window destroyed", From::DebugWindowDestroyed}};
+                            {"debug window destroyed", From::DebugWindowDestroyed},
+                            // Minimised, the main loop waits in SDL for events.
+                            {"minimized main window destroyed, window manager", From::MinimizedWindowDestroyed}};
     int n = 0;
     for (const Round& round : rounds) {
         SCOPED_TRACE(round.what);
@@ -65,13 +82,24 @@ TEST(EndFromOutsideEndToEnd, AHangUpOrADestroyedWindowEndsAsANormalEndDoes) {
         std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", dir.Path().string()},
                                                   {"XDG_DATA_HOME", (dir.Path() / "data").string()}};
         if (*round.renderDriver) env["SDL_RENDER_DRIVER"] = round.renderDriver;
+        const bool framed = round.from == From::MinimizedWindowDestroyed;
+        x11test::Player windowManager;
+        if (framed) {
+            if (!x11test::HaveTools({"openbox"})) continue;
+            ASSERT_TRUE(windowManager.Start("/bin/sh", {"-c", "exec openbox"}, dir.Path(), x));
+        }
         ASSERT_TRUE(player.Start(VLD_PLAYER_EXE, {(dir.Path() / "game").string()}, dir.Path(), x, env, errors));
-        const std::string game = x11test::WaitForWindowNamed(x, "Running");
+        const std::string game =
+            framed ? WaitForFramedWindow(x, "Running") : x11test::WaitForWindowNamed(x, "Running");
         ASSERT_FALSE(game.empty()) << "the game did not start";
 
         switch (round.from) {
         case From::HangUp: ASSERT_EQ(kill(player.Pid(), SIGHUP), 0); break;
         case From::MainWindowDestroyed: ASSERT_EQ(x11test::RunTool(x, {"xdotool", "windowclose", game}), 0); break;
+        case From::MinimizedWindowDestroyed:
+            ASSERT_EQ(x11test::RunTool(x, {"xdotool", "windowminimize", "--sync", game}), 0);
+            ASSERT_EQ(x11test::RunTool(x, {"xdotool", "windowclose", game}), 0);
+            break;
         case From::DebugWindowDestroyed: {
             const std::string debug = OpenDebugWindow(x, game);
             ASSERT_FALSE(debug.empty()) << "Shift+F12 opened nothing";
@@ -89,7 +117,8 @@ TEST(EndFromOutsideEndToEnd, AHangUpOrADestroyedWindowEndsAsANormalEndDoes) {
         const std::string said = ReadText(errors);
         EXPECT_EQ(Count(said, "X Error"), 0u) << said;
         const std::string line = "velandra: the main window was destroyed by another program";
-        EXPECT_EQ(Count(said, line), round.from == From::MainWindowDestroyed ? 1u : 0u) << said;
+        const bool mainDestroyed = round.from == From::MainWindowDestroyed || framed;
+        EXPECT_EQ(Count(said, line), mainDestroyed ? 1u : 0u) << said;
         const std::string settings = ReadText(dir.Path() / "game.INI");
         EXPECT_NE(settings.find("System.WindowPosX="), std::string::npos) << settings;
         EXPECT_FALSE(ReadText(dir.Path() / "game.SGV").empty()) << "no game variables written";
