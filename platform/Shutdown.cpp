@@ -98,19 +98,25 @@ bool OnlyAGoneWindowGives(int code) {
 // window events name them. One destroyed by another client does not end the
 // game; its drawing into nothing is passed over in the same way.
 constexpr size_t kOtherWindows = 8;
-unsigned long g_OtherXWindows[kOtherWindows] = {};
+struct OtherWindow {
+    unsigned long x = 0;
+    uint32_t id = 0;  // SDL's
+};
+OtherWindow g_OtherWindows[kOtherWindows];
 size_t g_NextOtherWindow = 0;
 
-bool IsOtherWindow(unsigned long window) {
-    for (unsigned long other : g_OtherXWindows)
-        if (window != 0 && other == window) return true;
-    return false;
+const OtherWindow* FindOtherWindow(unsigned long window) {
+    for (const OtherWindow& other : g_OtherWindows)
+        if (window != 0 && other.x == window) return &other;
+    return nullptr;
 }
+
+bool IsOtherWindow(unsigned long window) { return FindOtherWindow(window) != nullptr; }
 
 void NoteWindow(uint32_t windowId) {
     const unsigned long window = XWindowOf(windowId);
     if (window == 0 || window == g_MainXWindow.load() || IsOtherWindow(window)) return;
-    g_OtherXWindows[g_NextOtherWindow++ % kOtherWindows] = window;
+    g_OtherWindows[g_NextOtherWindow++ % kOtherWindows] = {window, windowId};
 }
 
 // The windows destroyed under SDL, of those above: SDL still has them.
@@ -164,7 +170,9 @@ int OnSdlEvent(void*, SDL_Event* event) {
     const Window destroyed = x.xdestroywindow.window;
     if (x.type != DestroyNotify || destroyed == 0) return 0;
     const bool main = destroyed == XWindowOf(g_MainWindowId.load());
-    if (!main && !IsOtherWindow(destroyed)) return 0;
+    const OtherWindow* other = FindOtherWindow(destroyed);
+    // One the player destroyed itself is gone from SDL by now.
+    if (!main && !(other && XWindowOf(other->id) == destroyed)) return 0;
     g_GoneXWindows[g_NextGoneWindow++ % (kOtherWindows + 1)] = destroyed;
     SayUnmapped(x.xany.display, destroyed);
     if (!main || g_MainWindowGone.exchange(true)) return 0;
