@@ -69,7 +69,7 @@ public:
         m_WindowId = SDL_GetWindowID(m_Window);
         m_Renderer = CreateRenderer(m_Window);
         // After the renderer, since a GL probe may have set up handlers of its own.
-        WatchDisplayConnection();
+        WatchDisplayConnection(m_WindowId);
         if (!m_Renderer) {
             CErrorLog::Write("CWindow::Create: SDL_CreateRenderer failed: %s", SDL_GetError());
             DestroyMainWindow();
@@ -385,6 +385,7 @@ private:
             return false;
         }
         WatchDisplayConnection();
+        QuitOnHangUp();
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
             CErrorLog::Write("SDL joystick: %s", SDL_GetError());
         m_Initialised = true;

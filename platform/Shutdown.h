@@ -14,7 +14,13 @@
 // one save callback the engine set (it writes what a normal shutdown writes
 // and touches no window), writes one line on stderr and ends the process at
 // once with kExitDisplayLost.
+//
+// Ends that come from outside go the way of a normal end: a hang-up (SIGHUP,
+// sent when the terminal closes or an ssh session drops) becomes the quit that
+// SIGTERM becomes, and the main window destroyed by another X client ends the
+// application as its window closing without a question does.
 #pragma once
+#include <cstdint>
 #include <functional>
 
 namespace vld {
@@ -36,7 +42,15 @@ bool IsDisplayLost();
 [[noreturn]] void EndAfterDisplayLost(const char* displayName);
 
 // Watches the display connection of SDL's video (a no-op unless SDL drives an
-// X server). Called after SDL video starts and after a window is made.
-void WatchDisplayConnection();
+// X server). Called after SDL video starts and after a window is made; with
+// the SDL window id of the main window, also watches for another client
+// destroying that window: it then says so in one line and posts the quit, and
+// the X errors about the gone window are passed over.
+void WatchDisplayConnection(uint32_t mainWindowId = 0);
+
+// From now on a hang-up ends the player as SIGTERM does (a no-op when the
+// process was started with hang-ups ignored, as nohup does). Called once SDL's
+// events run, since SDL is what turns SIGTERM into the quit event.
+void QuitOnHangUp();
 
 }  // namespace vld

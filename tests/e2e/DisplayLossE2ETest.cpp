@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "WaitingGame.h"
 #include "X11Harness.h"
 #include "platform/Shutdown.h"
 
@@ -20,22 +21,7 @@ const char* const kDebugCaption = "VLDシステム デバッグ・ウィンド�
 
 bool HaveX() { return x11test::HaveTools({"Xvfb", "xdotool", "xwininfo"}); }
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A game with one game-scope variable, which its script sets before it
-// renames the window (so the new caption shows that start-up is over) and
-// then waits for ever.
-void WriteGame(const fs::path& folder) {
-    x11test::WriteFile(folder / "Game.VLD",
-                       "$GCP = \"LoseMe\"\r\n$GSS = \"game\\start.zsn\"\r\n@CDG #g[2]\r\n");
-    x11test::WriteFile(folder / "start.zsn",
-                       "@CFM #g[1] = 7\r\n@CWC \"Running\"\r\n:a\r\n@CWT 100\r\n@CJP \":a\"\r\n");
-}
+using x11test::ReadText;
 
 struct Round {
     bool debugWindow;
@@ -55,7 +41,7 @@ TEST(DisplayLossEndToEnd, ThePlayerEndsAndSavesWhenTheXServerGoesAway) {
                      (round.signal == SIGKILL ? ", X server killed" : ", X server terminated") +
                      (round.quitQuestion ? ", quit question open" : ""));
         x11test::TempDir dir("display-loss-" + std::to_string(n++));
-        WriteGame(dir.Path() / "game");
+        x11test::WriteWaitingGame(dir.Path() / "game", "LoseMe");
         x11test::XServer x;
         ASSERT_TRUE(x.Start());
         x11test::Player player;

@@ -6,9 +6,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,7 +34,66 @@ std::string ReadText(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// What the application hears from the backend's event pump.
+struct Heard : vld::EventSink {
+    int quits = 0, closeRequests = 0;
+    void OnCloseRequest() override { ++closeRequests; }
+    void OnQuit() override { ++quits; }
+    void OnMoved(int, int) override {}
+    void OnMaximized() override {}
+};
+
+// Sends the signal to this process with the game window open and pumps the
+// backend's events as the main loop does; the exit code says what was heard:
+// 0 the quit alone, 1 nothing, 2 a close request (which would ask first).
+[[noreturn]] void SignalAndPump(int signal) {
+    std::string whyNot;
+    if (!OpenSdlGameWindow(whyNot)) _exit(3);
+    kill(getpid(), signal);
+    Heard heard;
+    for (int pass = 0; pass < 100 && heard.quits == 0; ++pass) vld::GetBackend().PumpEvents(false, heard);
+    _exit(heard.closeRequests ? 2 : heard.quits == 1 ? 0 : 1);
+}
+
 }  // namespace
+
+// A hang-up (the terminal closed, an ssh session dropped) ends the player as
+// SIGTERM does: the backend hands the application the forced quit, which ends
+// the main loop, and the normal end writes the files.
+TEST(HangUp, BecomesTheQuitThatSigtermBecomes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        EXPECT_EXIT(SignalAndPump(signal), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// Started with hang-ups ignored (nohup), the player keeps ignoring them; and a
+// helper forked from the player (the message box's) ends at once on a hang-up,
+// so a closed terminal leaves no box behind for its parent to wait on.
+TEST(HangUp, IgnoredUnderNohupAndEndsAForkedHelper) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            signal(SIGHUP, SIG_IGN);
+            SignalAndPump(SIGHUP);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            std::string whyNot;
+            if (!OpenSdlGameWindow(whyNot)) _exit(3);
+            const pid_t helper = fork();
+            if (helper == 0) {
+                kill(getpid(), SIGHUP);
+                for (;;) pause();
+            }
+            int status = 0;
+            waitpid(helper, &status, 0);
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
+        },
+        ::testing::ExitedWithCode(128 + SIGHUP), "");
+}
 
 // Over the real backend (SDL's dummy video and audio in CI): the debug window,
 // the sound device and SDL itself are gone once it returns.
