@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/ProxyFiles.h"
 #include "core/System.h"
+#include "layer/CellControl.h"
 #include "layer/Layer.h"
 #include "platform/Dialog.h"
 #include "platform/Encoding.h"
@@ -291,7 +292,12 @@ bool ZBlockSDKGameObject::LoadStage(ZLayer* wall, ZLayer* back, ZLayer* blocks, 
 
     // Position.
     def.SelectDefinition("#UBP");
-    if (def.ReadDefNumbers(n, 2) == 0) {
+    const bool placed = def.ReadDefNumbers(n, 2) == 0;
+    // The racket, ball and clip rectangles add the field's size to this
+    // place: one beyond the coordinate range is reported and centred.
+    const bool inRange = placed && IsCoord(AsInt(n[0])) && IsCoord(AsInt(n[1]));
+    if (placed && !inRange) LogErrorText(StagePath("/Game.vld") + ": #UBP");
+    if (inRange) {
         m_FieldLeft = AsInt(n[0]);
         m_FieldTop = AsInt(n[1]);
     } else {

@@ -159,6 +159,30 @@ TEST_F(BlockGameTest, BadStagesAreRefused) {
     EXPECT_FALSE(Load(false));
 }
 
+TEST_F(BlockGameTest, FieldPlacesFromTheFileAndTheirRange) {
+    // The racket's screen top is the field top + 20 - 4 - 10; a place beyond
+    // the coordinate range is reported and the field centred (20, 20).
+    struct Case { const char* ubp; int left, top; bool reported; } cases[] = {
+        {"#UBP = 5,7", 5, 7, false},
+        {"#UBP = ,2300010000", 20, 20, true},  // a top cut to INT_MAX
+        {"#UBP = -2147483648,0", 20, 20, true},
+        {"#UBP = 268435457,0", 20, 20, true},
+        {"#UBP = 268435456,-268435456", 268435456, -268435456, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ubp);
+        Put("stage/Game.vld", Lines({"#UBS = 10,10", c.ubp}));
+        ScopedLogCapture log;
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(m_Game->m_FieldLeft, c.left);
+        EXPECT_EQ(m_Game->m_FieldTop, c.top);
+        EXPECT_EQ(m_Game->m_Racket.m_ScreenY, c.top + 6);
+        EXPECT_EQ(log.Contains("Game.vld: #UBP"), c.reported);
+        // The ball's steps work in that place too.
+        for (int i = 0; i < 3; ++i) m_Game->MoveBall();
+    }
+}
+
 TEST_F(BlockGameTest, AStageThatDoesNotLoadEndsTheGameAtOnceWithMinusOne) {
     // Each way a stage folder can fail: the message box it shows (none for a
     // short #UBS line, which only the kit's error log hears of).
