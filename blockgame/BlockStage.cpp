@@ -126,7 +126,9 @@ void ZBlockSDKGameObject::LoadDifficulty(bool firstStage) {
         steps = firstStage ? v[1] : v[3];
         percent = firstStage ? v[2] : v[4];
     }
-    if (firstStage) m_Lives = m_StartLives = lives;
+    // Every loss takes one off, down to a game over below 0: the count must
+    // be able to lose one.
+    if (firstStage) m_Lives = m_StartLives = std::max(lives, INT32_MIN + 1);
     // Sub-steps run every frame: keep them to what a frame can afford.
     m_Tuning[kSubSteps] = std::clamp(steps, 0, 1000);
     m_ClearPercent = percent;

@@ -293,23 +293,34 @@ TEST_F(BlockGameTest, ClickInterruptEndsAtOnce) {
 }
 
 TEST_F(BlockGameTest, ScriptModeEndsOnTheFirstMissWithNine) {
-    g_System.SystemMode = 111;
-    ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateServe));
-    EXPECT_EQ(m_Game->m_Lives, 0);
-    Click();
-    ASSERT_EQ(m_Game->m_State, &ZBlockSDKGameObject::StatePlay);
-    // Drop the ball below the field.
-    m_Game->m_Ball.y = (m_Game->m_FieldH + 1) << 16;
-    m_Game->m_Ball.lastY = -1;
-    ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateMissWait, 5));
-    EXPECT_EQ(m_Game->m_Lives, -1);
-    // No lives at the start: the first loss is the game over.
-    ASSERT_EQ(ProxyLines(":MsgText.zst").size(), 1u);
-    EXPECT_NE(ProxyLines(":MsgText.zst")[0].find("Game Over"), std::string::npos);
-    Click();
-    for (int i = 0; i < 200 && g_System.SystemMode != 0; ++i) Frame();
-    EXPECT_EQ(g_System.SystemMode, 0);
-    EXPECT_EQ(g_System.InnerResult, 9);
+    // No lives at the start, or fewer than none down to what a loss can
+    // still count from: the first loss is the game over.
+    struct Case { const char* udn; int lives; } cases[] = {
+        {"#UDN = 0,15,50,15,50", 0},
+        {"#UDN = -2147483648,15,50,15,50", -2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.udn);
+        TearDown();
+        SetUp();
+        Put("stage/Game.vld", Lines({"#UBS = 10,10", c.udn, "$UNS = \":END\""}));
+        g_System.SystemMode = 111;
+        ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateServe));
+        EXPECT_EQ(m_Game->m_Lives, c.lives);
+        Click();
+        ASSERT_EQ(m_Game->m_State, &ZBlockSDKGameObject::StatePlay);
+        // Drop the ball below the field.
+        m_Game->m_Ball.y = (m_Game->m_FieldH + 1) << 16;
+        m_Game->m_Ball.lastY = -1;
+        ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateMissWait, 5));
+        EXPECT_EQ(m_Game->m_Lives, c.lives - 1);
+        ASSERT_EQ(ProxyLines(":MsgText.zst").size(), 1u);
+        EXPECT_NE(ProxyLines(":MsgText.zst")[0].find("Game Over"), std::string::npos);
+        Click();
+        for (int i = 0; i < 200 && g_System.SystemMode != 0; ++i) Frame();
+        EXPECT_EQ(g_System.SystemMode, 0);
+        EXPECT_EQ(g_System.InnerResult, 9);
+    }
 }
 
 TEST_F(BlockGameTest, ClearedSetEndsWithZeroAfterALongWait) {
