@@ -92,17 +92,23 @@ void LogBadRecord(const ZScriptFile& file, std::string_view key, int first) {
              std::string(key).c_str(), first);
 }
 
-// A rectangle side, grid origin or piece size beyond the coordinate range:
-// widths and alignments would overflow, and nothing that far is shown.
 void LogBadPlace(const ZScriptFile& file, std::string_view key, int first) {
     LogError(JP("%s の %s の座標か大きさが範囲外です.(%d)").c_str(), file.FileName().c_str(),
              std::string(key).c_str(), first);
 }
 
+// Rectangle sides, grid origins and piece sizes stay in the coordinate range
+// (beyond it widths and alignments would overflow, and nothing that far is
+// shown). A part of a picture (#DIV, #RNG) is at most as large as a picture
+// can be: a button shaped by it keeps a mask byte for each of its pixels.
 bool PlaceInRange(const ZCgRecord& r) {
     for (const int v : {r.m_Left, r.m_Top, r.m_Right, r.m_Bottom, r.m_X0, r.m_Y0, r.m_PieceWidth, r.m_PieceHeight})
         if (!IsCoord(v)) return false;
-    return true;
+    const bool grid = r.m_Kind == 1;
+    if (!grid && r.m_Kind != 3) return true;
+    const int64_t width = grid ? r.m_PieceWidth : int64_t{r.m_Right} - r.m_Left;
+    const int64_t height = grid ? r.m_PieceHeight : int64_t{r.m_Bottom} - r.m_Top;
+    return width <= CSurface32::kMaxSide && height <= CSurface32::kMaxSide;
 }
 
 // The number of images a record makes (1, or columns x rows), in 64 bits.
