@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/ProxyFiles.h"
 #include "core/System.h"
+#include "layer/CellControl.h"
 #include "layer/Layer.h"
 #include "platform/Dialog.h"
 #include "platform/Encoding.h"
@@ -125,7 +126,9 @@ void ZBlockSDKGameObject::LoadDifficulty(bool firstStage) {
         steps = firstStage ? v[1] : v[3];
         percent = firstStage ? v[2] : v[4];
     }
-    if (firstStage) m_Lives = m_StartLives = lives;
+    // Every loss takes one off, down to a game over below 0: the count must
+    // be able to lose one.
+    if (firstStage) m_Lives = m_StartLives = std::max(lives, INT32_MIN + 1);
     // Sub-steps run every frame: keep them to what a frame can afford.
     m_Tuning[kSubSteps] = std::clamp(steps, 0, 1000);
     m_ClearPercent = percent;
@@ -291,7 +294,12 @@ bool ZBlockSDKGameObject::LoadStage(ZLayer* wall, ZLayer* back, ZLayer* blocks, 
 
     // Position.
     def.SelectDefinition("#UBP");
-    if (def.ReadDefNumbers(n, 2) == 0) {
+    const bool placed = def.ReadDefNumbers(n, 2) == 0;
+    // The racket, ball and clip rectangles add the field's size to this
+    // place: one beyond the coordinate range is reported and centred.
+    const bool inRange = placed && IsCoord(AsInt(n[0])) && IsCoord(AsInt(n[1]));
+    if (placed && !inRange) LogErrorText(StagePath("/Game.vld") + ": #UBP");
+    if (inRange) {
         m_FieldLeft = AsInt(n[0]);
         m_FieldTop = AsInt(n[1]);
     } else {

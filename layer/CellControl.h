@@ -23,10 +23,13 @@
 
 // Screen coordinates are kept within +-2^28 so sums of positions, offsets
 // and sizes from scripts cannot overflow; anything that far is off screen.
+constexpr int64_t kCoordLimit = int64_t{1} << 28;
 inline int ClampCoord(int64_t v) {
-    constexpr int64_t kLimit = int64_t{1} << 28;
-    return static_cast<int>(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v);
+    return static_cast<int>(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v);
 }
+// Whether a rectangle side, size or position from a file lies in that range
+// (readers refuse what does not, before any sum is made with it).
+inline bool IsCoord(int64_t v) { return v >= -kCoordLimit && v <= kCoordLimit; }
 
 class ZAnimePlayer;
 class ZButtonDef;

@@ -74,7 +74,9 @@ bool ZZctFile::_under_LoadFormats() {
     const bool ok =
         readGroups("#NMD", 7, [](ZCounterFormat& f, const int64_t* v) {
             f.m_StepX = DefInt(v[1]), f.m_StepY = DefInt(v[2]), f.m_Anchor = DefInt(v[3]);
-            f.m_DigitBase = DefInt(v[4]), f.m_Prefix = DefInt(v[5]), f.m_Suffix = DefInt(v[6]);
+            // Digit k plays base + k: the base stops where digit 9 still has a number.
+            f.m_DigitBase = std::min(DefInt(v[4]), INT32_MAX - 9);
+            f.m_Prefix = DefInt(v[5]), f.m_Suffix = DefInt(v[6]);
         }) &&
         readGroups("#NMM", 7, [](ZCounterFormat& f, const int64_t* v) {
             // The file gives + - = blank . , ; the record keeps + = - blank . ,

@@ -92,6 +92,25 @@ void LogBadRecord(const ZScriptFile& file, std::string_view key, int first) {
              std::string(key).c_str(), first);
 }
 
+void LogBadPlace(const ZScriptFile& file, std::string_view key, int first) {
+    LogError(JP("%s の %s の座標か大きさが範囲外です.(%d)").c_str(), file.FileName().c_str(),
+             std::string(key).c_str(), first);
+}
+
+// Rectangle sides, grid origins and piece sizes stay in the coordinate range
+// (beyond it widths and alignments would overflow, and nothing that far is
+// shown). A part of a picture (#DIV, #RNG) is at most as large as a picture
+// can be: a button shaped by it keeps a mask byte for each of its pixels.
+bool PlaceInRange(const ZCgRecord& r) {
+    for (const int v : {r.m_Left, r.m_Top, r.m_Right, r.m_Bottom, r.m_X0, r.m_Y0, r.m_PieceWidth, r.m_PieceHeight})
+        if (!IsCoord(v)) return false;
+    const bool grid = r.m_Kind == 1;
+    if (!grid && r.m_Kind != 3) return true;
+    const int64_t width = grid ? r.m_PieceWidth : int64_t{r.m_Right} - r.m_Left;
+    const int64_t height = grid ? r.m_PieceHeight : int64_t{r.m_Bottom} - r.m_Top;
+    return width <= CSurface32::kMaxSide && height <= CSurface32::kMaxSide;
+}
+
 // The number of images a record makes (1, or columns x rows), in 64 bits.
 int64_t RecordImages(const ZCgRecord& r) {
     if (r.m_Kind == 1 || r.m_Kind == 2)
@@ -218,6 +237,7 @@ void LoadCgDefinition(ZScriptFile& file, ZCellControl& control, int extra) {
             LogBadRecord(file, key, r.m_First);
             return;
         }
+        if (!PlaceInRange(r)) return LogBadPlace(file, key, r.m_First);
         records.push_back(r);
     };
     const bool complete =
@@ -282,10 +302,9 @@ void LoadCgDefinition(ZScriptFile& file, ZCellControl& control, int extra) {
                     const int cg = r.m_First + row * r.m_Columns + col;
                     const int64_t left = x0 + static_cast<int64_t>(col) * pw;
                     const int64_t top = y0 + static_cast<int64_t>(row) * ph;
-                    const VRect rect{static_cast<int>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)),
-                                     static_cast<int>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)),
-                                     static_cast<int>(std::clamp<int64_t>(left + pw, INT32_MIN, INT32_MAX)),
-                                     static_cast<int>(std::clamp<int64_t>(top + ph, INT32_MIN, INT32_MAX))};
+                    // Far pieces of a wide grid lie off the picture; their sides
+                    // stay in the coordinate range like the record's own.
+                    const VRect rect{ClampCoord(left), ClampCoord(top), ClampCoord(left + pw), ClampCoord(top + ph)};
                     control.SetCgOffset(cg, 0, 0);
                     control.SetCgSourceRect(cg, &rect);
                 }
@@ -334,6 +353,7 @@ void LoadCgDefinition(ZScriptFile& file, ZCellControl& control, int extra) {
     ReadGroups(file, "#ALN", 6, [&](const int* v) {
         const auto [from, to] = range(v[0], v[1]);
         if (from < 0) return LogBadCg("#ALN", from);
+        if (!IsCoord(v[4]) || !IsCoord(v[5])) return LogBadPlace(file, "#ALN", from);
         for (int cg = from; cg < to; ++cg) control.AlignCg(cg, v[2], v[3], v[4], v[5]);
     });
 }

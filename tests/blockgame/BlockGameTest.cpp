@@ -159,6 +159,30 @@ TEST_F(BlockGameTest, BadStagesAreRefused) {
     EXPECT_FALSE(Load(false));
 }
 
+TEST_F(BlockGameTest, FieldPlacesFromTheFileAndTheirRange) {
+    // The racket's screen top is the field top + 20 - 4 - 10; a place beyond
+    // the coordinate range is reported and the field centred (20, 20).
+    struct Case { const char* ubp; int left, top; bool reported; } cases[] = {
+        {"#UBP = 5,7", 5, 7, false},
+        {"#UBP = ,2300010000", 20, 20, true},  // a top cut to INT_MAX
+        {"#UBP = -2147483648,0", 20, 20, true},
+        {"#UBP = 268435457,0", 20, 20, true},
+        {"#UBP = 268435456,-268435456", 268435456, -268435456, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ubp);
+        Put("stage/Game.vld", Lines({"#UBS = 10,10", c.ubp}));
+        ScopedLogCapture log;
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(m_Game->m_FieldLeft, c.left);
+        EXPECT_EQ(m_Game->m_FieldTop, c.top);
+        EXPECT_EQ(m_Game->m_Racket.m_ScreenY, c.top + 6);
+        EXPECT_EQ(log.Contains("Game.vld: #UBP"), c.reported);
+        // The ball's steps work in that place too.
+        for (int i = 0; i < 3; ++i) m_Game->MoveBall();
+    }
+}
+
 TEST_F(BlockGameTest, AStageThatDoesNotLoadEndsTheGameAtOnceWithMinusOne) {
     // Each way a stage folder can fail: the message box it shows (none for a
     // short #UBS line, which only the kit's error log hears of).
@@ -269,23 +293,34 @@ TEST_F(BlockGameTest, ClickInterruptEndsAtOnce) {
 }
 
 TEST_F(BlockGameTest, ScriptModeEndsOnTheFirstMissWithNine) {
-    g_System.SystemMode = 111;
-    ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateServe));
-    EXPECT_EQ(m_Game->m_Lives, 0);
-    Click();
-    ASSERT_EQ(m_Game->m_State, &ZBlockSDKGameObject::StatePlay);
-    // Drop the ball below the field.
-    m_Game->m_Ball.y = (m_Game->m_FieldH + 1) << 16;
-    m_Game->m_Ball.lastY = -1;
-    ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateMissWait, 5));
-    EXPECT_EQ(m_Game->m_Lives, -1);
-    // No lives at the start: the first loss is the game over.
-    ASSERT_EQ(ProxyLines(":MsgText.zst").size(), 1u);
-    EXPECT_NE(ProxyLines(":MsgText.zst")[0].find("Game Over"), std::string::npos);
-    Click();
-    for (int i = 0; i < 200 && g_System.SystemMode != 0; ++i) Frame();
-    EXPECT_EQ(g_System.SystemMode, 0);
-    EXPECT_EQ(g_System.InnerResult, 9);
+    // No lives at the start, or fewer than none down to what a loss can
+    // still count from: the first loss is the game over.
+    struct Case { const char* udn; int lives; } cases[] = {
+        {"#UDN = 0,15,50,15,50", 0},
+        {"#UDN = -2147483648,15,50,15,50", -2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.udn);
+        TearDown();
+        SetUp();
+        Put("stage/Game.vld", Lines({"#UBS = 10,10", c.udn, "$UNS = \":END\""}));
+        g_System.SystemMode = 111;
+        ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateServe));
+        EXPECT_EQ(m_Game->m_Lives, c.lives);
+        Click();
+        ASSERT_EQ(m_Game->m_State, &ZBlockSDKGameObject::StatePlay);
+        // Drop the ball below the field.
+        m_Game->m_Ball.y = (m_Game->m_FieldH + 1) << 16;
+        m_Game->m_Ball.lastY = -1;
+        ASSERT_TRUE(FramesUntil(&ZBlockSDKGameObject::StateMissWait, 5));
+        EXPECT_EQ(m_Game->m_Lives, c.lives - 1);
+        ASSERT_EQ(ProxyLines(":MsgText.zst").size(), 1u);
+        EXPECT_NE(ProxyLines(":MsgText.zst")[0].find("Game Over"), std::string::npos);
+        Click();
+        for (int i = 0; i < 200 && g_System.SystemMode != 0; ++i) Frame();
+        EXPECT_EQ(g_System.SystemMode, 0);
+        EXPECT_EQ(g_System.InnerResult, 9);
+    }
 }
 
 TEST_F(BlockGameTest, ClearedSetEndsWithZeroAfterALongWait) {

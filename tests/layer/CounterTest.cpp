@@ -115,6 +115,15 @@ TEST_F(CounterTest, WithoutDigitAnimationsTheBaseIsMinusOne) {
     EXPECT_EQ(Row(0, 3), (std::vector<Played>{{8, 30, 40}, {1, 30, 40}, {-1, 0, 0}}));
 }
 
+TEST_F(CounterTest, ADigitBaseAtTheTopLeavesRoomForTheNineDigits) {
+    Load({"$NMF = \"X3 D0 M\"", "#NMD = 0, 10, 0, 1, 11999999998, -1, -1"});
+    m_Layer.SetCounterFormat(1, 0);
+    m_Layer.MoveCounter(1, 30, 40);
+    m_Layer.SetCounterValue(1, 90 * kOne);
+    m_Layer.ShowCounter(1);
+    EXPECT_EQ(Row(0, 2), (std::vector<Played>{{2147483647, 30, 40}, {2147483638, 40, 40}}));
+}
+
 TEST_F(CounterTest, ConditionsChooseTheFormatAndAnchorsPlaceTheRow) {
     Load({"$NMF = \"X3 D0\", \"X3 D0 P\"",
           // Format 0: step (10, 5), centred; format 1: step 10, right-bottom, prefix 50, suffix 51.

@@ -203,7 +203,9 @@ TEST_F(CgDefinition, AGroupCutShortAndBadRecords) {
         int extra;
         int images;
         int offsetX;  // of image 0
+        bool beyondRange = false;  // the reader says a place or size is out of range
     };
+    constexpr bool far = true;
     const std::vector<Case> cases = {
         {"no $CGF: no image, not even #EFC", {"#EFC = 0, 1, 1, 0, 0, 0, 0, 0"}, 2, 0, 0},
         {"$CGF alone: the extra images", {"$CGF = \"p.bmp\""}, 3, 3, 0},
@@ -214,16 +216,42 @@ TEST_F(CgDefinition, AGroupCutShortAndBadRecords) {
          {"$CGF = \"p.bmp\"", "#UNT = 0, 0, 0, 2,  0, 0, 2, -2,  0, 0, 65536, 65536,  2147483647, 0, 2, 2",
           "#RNG = 0, 1, 0, 0, 1, 1", "#ALL = -1, 0,  1, 0"},
          0, 2, 0},
+        // Rectangles whose width or height does not fit an int, and places
+        // whose sums with a width would not: the record or group is refused.
+        {"#RNG height from a bottom cut to INT_MIN", {"$CGF = \"p.bmp\"", "#RNG = 0, 0, 0, 2, 0, -9111113111"}, 0, 0, 0,
+         far},
+        {"#RNG width from a left cut to INT_MIN", {"$CGF = \"p.bmp\"", "#RNG = 0, 0, -9999999999, 0, 0, 0"}, 0, 0, 0,
+         far},
+        {"#RNG from -2000000000 to 2000000000",
+         {"$CGF = \"p.bmp\"", "#RNG = 0, 0, -2000000000, 0, 2000000000, 1"}, 0, 0, 0, far},
+        {"#RNG at the edges of the coordinate range, as large as a picture can be, is kept",
+         {"$CGF = \"p.bmp\"", "#RNG = 0, 0, -268435456, 268419072, -268419072, 268435456",
+          "#ALN = 0, 1, 2, 2, -268435456, 0"},
+         0, 1, -268435456 - 16384},
+        // A button shaped by it would need a mask byte for each of 2^56 pixels.
+        {"#RNG larger than a picture can be", {"$CGF = \"p.bmp\"", "#RNG = 0, 0, 0, 0, 268435456, 16384"}, 0, 0, 0,
+         far},
+        {"#DIV pieces taller than a picture can be", {"$CGF = \"p.bmp\"", "#DIV = 0, 0, 0, 0, 1, 16385, 1, 1"}, 0, 0,
+         0, far},
+        {"#DIV with a piece as wide as INT_MIN",
+         {"$CGF = \"p.bmp\"", "#DIV = 0, 0, 0, 0, -2147483648, 1, 1, 1", "#ALN = 0, 1, 2, 0, 0, 0"}, 0, 0, 0, far},
+        {"#EFC as wide as INT_MAX",
+         {"$CGF = \"p.bmp\"", "#EFC = 0, 2147483647, 1, 0, 0, 0, 0, 0", "#ALN = 0, 1, 2, 0, -2, 0"}, 0, 0, 0, far},
+        {"#EFC one beyond the range", {"$CGF = \"p.bmp\"", "#EFC = 0, 268435457, 1, 0, 0, 0, 0, 0"}, 0, 0, 0, far},
+        {"#ALN to INT_MIN less a width", {"$CGF = \"p.bmp\"", "#ALL = 0, 0", "#ALN = 0, 1, 2, 0, -2147483648, 0"}, 0,
+         1, 0, far},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_Cells.FreeCgs();
         CErrorLog::Clear();
+        ScopedLogCapture log;
         Load(c.lines, c.extra);
         EXPECT_EQ(m_Cells.CgCount(), c.images);
         if (c.images > 0) {
             EXPECT_EQ(m_Cells.GetCg(0)->m_OffsetX, c.offsetX);
         }
+        EXPECT_EQ(log.Contains(JP("の座標か大きさが範囲外です")), c.beyondRange);
     }
 }
 
