@@ -1,0 +1,47 @@
+// Linked into every fuzz target: the engine's clocks and random sources are
+// fixed before the first input, so a run depends on its inputs alone. The
+// headless backend's clock moves only when told (the sound mixer, the movie
+// player and the cursor would otherwise follow the wall clock), the random
+// generators start from fixed seeds and the save screen's time of day is a
+// fixed date.
+#include <cstdint>
+#include <ctime>
+#include <memory>
+
+#include "core/System.h"
+#include "layer/SaveScreen.h"
+#include "platform/CRand.h"
+#include "platform/Headless.h"
+#include "platform/Platform.h"
+
+namespace {
+
+std::tm FixedTime() {
+    std::tm t{};
+    t.tm_year = 2000 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 1;
+    t.tm_hour = 12;
+    return t;
+}
+
+}  // namespace
+
+// FFmpeg's codecs load Highway (libhwy), whose start-up code times the CPU's
+// tick counter and keeps as many heap blocks as the samples it saw had
+// distinct values. Every later heap address then moves by some bytes from
+// run to run, and the fuzzer's comparison tables take in heap addresses
+// (libstdc++ compares pointers as integers), so the mutations it tries would
+// differ. The targets export this fixed answer in its place (see the link
+// options); nothing in the engine times code with Highway.
+namespace hwy::platform {
+uint64_t TimerResolution() { return 32; }
+}  // namespace hwy::platform
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vld::SetBackend(std::make_unique<vld::HeadlessBackend>());
+    g_System.Random.seed(1);
+    vld::CSrand(1);
+    ZZsvFile::SetClock(&FixedTime);
+    return 0;
+}
