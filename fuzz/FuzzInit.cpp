@@ -3,7 +3,12 @@
 // headless backend's clock moves only when told (the sound mixer, the movie
 // player and the cursor would otherwise follow the wall clock), the random
 // generators start from fixed seeds and the save screen's time of day is a
-// fixed date.
+// fixed date. Descriptors the run inherited are closed, so that the files it
+// opens get the same numbers every time (under ctest -j a child inherits
+// ctest's log and, by chance, pipes made for other tests at the same moment;
+// the numbers reach the fuzzer's comparison tables and /proc/self/fd names).
+#include <unistd.h>
+
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -39,6 +44,8 @@ uint64_t TimerResolution() { return 32; }
 }  // namespace hwy::platform
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (close_range(3, ~0u, 0) != 0)
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
     vld::SetBackend(std::make_unique<vld::HeadlessBackend>());
     g_System.Random.seed(1);
     vld::CSrand(1);
