@@ -2,8 +2,8 @@
 // fixed before the first input, so a run depends on its inputs alone. The
 // headless backend's clock moves only when told (the sound mixer, the movie
 // player and the cursor would otherwise follow the wall clock), the random
-// generators start from fixed seeds and the save screen's time of day is a
-// fixed date. Descriptors the run inherited are closed, so that the files it
+// generators start from fixed seeds and the wall clock (the save screen's
+// time of day, and the libraries' clock) reads a fixed date. Descriptors the run inherited are closed, so that the files it
 // opens get the same numbers every time (under ctest -j a child inherits
 // ctest's log and, by chance, pipes made for other tests at the same moment;
 // the numbers reach the fuzzer's comparison tables and /proc/self/fd names).
@@ -14,23 +14,9 @@
 #include <memory>
 
 #include "core/System.h"
-#include "layer/SaveScreen.h"
 #include "platform/CRand.h"
 #include "platform/Headless.h"
 #include "platform/Platform.h"
-
-namespace {
-
-std::tm FixedTime() {
-    std::tm t{};
-    t.tm_year = 2000 - 1900;
-    t.tm_mon = 0;
-    t.tm_mday = 1;
-    t.tm_hour = 12;
-    return t;
-}
-
-}  // namespace
 
 // FFmpeg's codecs load Highway (libhwy), whose start-up code times the CPU's
 // tick counter and keeps as many heap blocks as the samples it saw had
@@ -43,12 +29,22 @@ namespace hwy::platform {
 uint64_t TimerResolution() { return 32; }
 }  // namespace hwy::platform
 
+// The wall clock in seconds, for the libraries too (the targets export it, see
+// the link options): fontconfig seeds the random levels of its cache list
+// with it, so the sizes of those heap blocks, and with them every later heap
+// address, would change from one second to the next; it also rechecks its
+// font folders by it.
+extern "C" std::time_t time(std::time_t* out) noexcept {
+    constexpr std::time_t kFixed = 946728000;  // 2000-01-01 12:00 UTC
+    if (out) *out = kFixed;
+    return kFixed;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (close_range(3, ~0u, 0) != 0)
         for (int fd = 3; fd < 1024; ++fd) close(fd);
     vld::SetBackend(std::make_unique<vld::HeadlessBackend>());
     g_System.Random.seed(1);
     vld::CSrand(1);
-    ZZsvFile::SetClock(&FixedTime);
     return 0;
 }
