@@ -1,12 +1,14 @@
-// Linked into every fuzz target: the engine's clocks and random sources are
-// fixed before the first input, so a run depends on its inputs alone. The
-// headless backend's clock moves only when told (the sound mixer, the movie
-// player and the cursor would otherwise follow the wall clock), the random
-// generators start from fixed seeds and the wall clock (the save screen's
-// time of day, and the libraries' clock) reads a fixed date. Descriptors the run inherited are closed, so that the files it
-// opens get the same numbers every time (under ctest -j a child inherits
-// ctest's log and, by chance, pipes made for other tests at the same moment;
-// the numbers reach the fuzzer's comparison tables and /proc/self/fd names).
+// Linked into every fuzz target: what the engine and its libraries would take
+// from the machine is fixed before the first input, so a run depends on its
+// inputs alone. The headless backend's clock moves only when told (the sound
+// mixer, the movie player and the cursor would otherwise follow the wall
+// clock); the random generators (the engine's, and that of temporary file
+// names) start from fixed seeds; the wall clock in seconds (the save screen's
+// time of day, the libraries' clock) reads a fixed date; and the descriptors
+// the process inherited are closed, so the files it opens get the same numbers
+// every time (under ctest -j a child inherits ctest's log and, by chance,
+// pipes made for other tests at the same moment; the numbers reach the
+// fuzzer's comparison tables and /proc/self/fd names).
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 #include "core/System.h"
 #include "platform/CRand.h"
+#include "platform/FileSystem.h"
 #include "platform/Headless.h"
 #include "platform/Platform.h"
 
@@ -40,11 +43,25 @@ extern "C" std::time_t time(std::time_t* out) noexcept {
     return kFixed;
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+namespace {
+
+// From the pre-init array: before any constructor has opened a file, so only
+// what the process inherited is closed.
+void CloseInheritedDescriptors() {
     if (close_range(3, ~0u, 0) != 0)
         for (int fd = 3; fd < 1024; ++fd) close(fd);
+}
+
+}  // namespace
+
+__attribute__((section(".preinit_array"), used)) void (*const g_CloseInheritedDescriptors)() =
+    &CloseInheritedDescriptors;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vld::SetBackend(std::make_unique<vld::HeadlessBackend>());
     g_System.Random.seed(1);
     vld::CSrand(1);
+    // Their random letters reach the fuzzer's comparison tables.
+    vld::SeedTemporaryNames(1);
     return 0;
 }
