@@ -269,6 +269,7 @@ namespace {
 
 std::atomic<bool> g_UnnamedAllowed{true};
 std::atomic<int> g_InjectedFailure{0};
+std::atomic<uint64_t> g_TempNameSeed{0};
 
 constexpr char kTempMarker[] = ".tmp";
 constexpr std::size_t kTempSuffixLength = 6;
@@ -280,7 +281,8 @@ bool IsLetterOrDigit(char c) {
 // Six letters or digits, as mkstemp makes them.
 std::string RandomTempSuffix() {
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937_64 random(std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32));
+    thread_local std::mt19937_64 random(g_TempNameSeed != 0 ? g_TempNameSeed.load()
+                                                            : std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32));
     std::string s;
     for (std::size_t i = 0; i < kTempSuffixLength; ++i) s += kChars[random() % (sizeof kChars - 1)];
     return s;
@@ -333,6 +335,7 @@ bool CanLinkUnnamedFiles() {
 
 void SetUnnamedTemporariesAllowed(bool allowed) { g_UnnamedAllowed = allowed; }
 void SetAtomicWriteFailure(int error) { g_InjectedFailure = error; }
+void SeedTemporaryNames(uint64_t seed) { g_TempNameSeed = seed; }
 
 bool IsAtomicWriteTemporary(const std::string& name, const std::string& targetName) {
     const std::size_t head = targetName.size() + sizeof kTempMarker - 1;

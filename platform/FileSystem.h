@@ -98,6 +98,10 @@ private:
 // For tests: whether writers may use unnamed temporary files (on by default);
 // off, every writer takes the named temporary file.
 void SetUnnamedTemporariesAllowed(bool allowed);
+// For runs that must repeat exactly (the fuzz targets): the random part of
+// temporary names follows this seed (not 0) in the threads that write after
+// the call; by default it differs from process to process.
+void SeedTemporaryNames(uint64_t seed);
 // Whether `name` (a file name, no folder) is one the atomic writer gives its
 // temporary file for a target named `targetName`.
 bool IsAtomicWriteTemporary(const std::string& name, const std::string& targetName);

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -71,32 +74,46 @@ void XServer::Stop(int signal) {
     waitpid(m_Pid, nullptr, 0);
     // A killed server leaves its lock file and socket behind: remove them
     // while they are still this server's.
-    const std::string number = m_Display.substr(1);
-    const fs::path lock = "/tmp/.X" + number + "-lock";
-    std::ifstream in(lock);
-    long owner = 0;
-    if (in >> owner && owner == m_Pid) {
-        std::error_code ec;
-        fs::remove("/tmp/.X11-unix/X" + number, ec);
-        fs::remove(lock, ec);
+    if (m_Display.size() > 1) {
+        const std::string number = m_Display.substr(1);
+        const fs::path lock = "/tmp/.X" + number + "-lock";
+        std::ifstream in(lock);
+        long owner = 0;
+        if (in >> owner && owner == m_Pid) {
+            std::error_code ec;
+            fs::remove("/tmp/.X11-unix/X" + number, ec);
+            fs::remove(lock, ec);
+        }
     }
     m_Pid = -1;
+    m_Display.clear();
 }
 
-bool XServer::Start(int width, int height) {
+testing::AssertionResult XServer::Start(int width, int height) {
+    if (m_Pid > 0) return testing::AssertionFailure() << "Xvfb is already running on " << m_Display;
     int fds[2];
-    if (pipe(fds) != 0) return false;
-    m_Pid = fork();
-    if (m_Pid < 0) return false;
-    if (m_Pid == 0) {
+    if (pipe(fds) != 0) return testing::AssertionFailure() << "Xvfb not started: pipe: " << std::strerror(errno);
+    // Xvfb's standard error, read back when it ends without naming a display.
+    std::FILE* chatter = std::tmpfile();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const int error = errno;
         close(fds[0]);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, 2);  // Xvfb's start-up chatter
+        close(fds[1]);
+        if (chatter) std::fclose(chatter);
+        return testing::AssertionFailure() << "Xvfb not started: fork: " << std::strerror(error);
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const int err = chatter ? fileno(chatter) : open("/dev/null", O_WRONLY);
+        if (err >= 0) dup2(err, 2);
         std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                          std::to_string(width) + "x" + std::to_string(height) + "x24",
                                          "-nolisten", "tcp", "-noreset"};
         auto argv = Argv(args);
         execvp("Xvfb", argv.data());
+        const std::string why = std::string("Xvfb: ") + std::strerror(errno) + "\n";
+        (void)!write(2, why.data(), why.size());
         _exit(127);
     }
     close(fds[1]);
@@ -104,9 +121,36 @@ bool XServer::Start(int width, int height) {
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (number.empty()) return false;
-    m_Display = ":" + number;
-    return true;
+    if (!number.empty()) {
+        if (chatter) std::fclose(chatter);
+        m_Pid = pid;
+        m_Display = ":" + number;
+        return testing::AssertionSuccess();
+    }
+    // It closed the pipe without a display number: it ended, or will.
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string said;
+    if (chatter) {
+        std::rewind(chatter);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, chatter)) > 0) said.append(buf, n);
+        std::fclose(chatter);
+        if (said.size() > 2000) said.erase(0, said.size() - 2000);
+    }
+    auto failure = testing::AssertionFailure();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        failure << "Xvfb could not be run (is it installed and on $PATH?)";
+    else if (WIFEXITED(status))
+        failure << "Xvfb ended with exit code " << WEXITSTATUS(status) << " before it named its display";
+    else if (WIFSIGNALED(status))
+        failure << "Xvfb ended by signal " << WTERMSIG(status) << " before it named its display";
+    else
+        failure << "Xvfb named no display";
+    if (!said.empty()) failure << "; it wrote:\n" << said;
+    return failure;
 }
 
 int RunTool(const XServer& x, const std::vector<std::string>& argv, std::string* out) {

@@ -3,6 +3,7 @@
 // with argument vectors, never through a shell. Waits are bounded polls that
 // only guard against a hang; no test reads the wall clock for its result.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -34,7 +35,9 @@ void WriteFile(const fs::path& path, const std::string& bytes);
 class XServer {
 public:
     ~XServer();
-    bool Start(int width = 1024, int height = 768);
+    // A failure says why (Xvfb missing from $PATH, or how it ended and what
+    // it wrote), for ASSERT_TRUE(x.Start()) to show.
+    testing::AssertionResult Start(int width = 1024, int height = 768);
     const std::string& Display() const { return m_Display; }
     // Ends the server with the signal (SIGTERM as at a log-out, SIGKILL as
     // when it dies) and waits for it.
