@@ -135,13 +135,16 @@ TEST(DebugWindowEndToEnd, ItsListFollowsTheScrollBarThumbWhileItIsHeld) {
     x11test::WindowInfo info;
     ASSERT_TRUE(x11test::GetWindowInfo(x, debug, info));
     const int column = info.width - 8;  // the vertical scroll bar's middle
-    // Settled at the list's end once every line is in.
-    int top = -1, bottom = -1, lastTop = -2;
-    for (int tries = 0; tries < 50 && top != lastTop; ++tries) {
+    // Settled at the list's end once every line is in (a window just mapped
+    // may not show its list yet).
+    int top = -1, bottom = -1;
+    for (int tries = 0, lastTop = -1; tries < 50; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!ThumbRows(x, debug, dir, column, top, bottom)) top = -1;
+        if (top >= 0 && top == lastTop) break;
         lastTop = top;
-        ASSERT_TRUE(ThumbRows(x, debug, dir, column, top, bottom)) << "no scroll-bar thumb";
     }
+    ASSERT_GE(top, 0) << "no scroll-bar thumb";
     ASSERT_GT(top, info.height / 2) << "the list is not shown at its end";
     ASSERT_GT(top, 50) << "no room to drag the thumb";
 
@@ -159,8 +162,7 @@ TEST(DebugWindowEndToEnd, ItsListFollowsTheScrollBarThumbWhileItIsHeld) {
     int movedTop = -1, movedBottom = -1;
     for (int tries = 0; tries < 20; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(ThumbRows(x, debug, dir, column, movedTop, movedBottom));
-        if (movedTop <= top - 40) break;
+        if (ThumbRows(x, debug, dir, column, movedTop, movedBottom) && movedTop <= top - 40) break;
     }
     EXPECT_NEAR(movedTop, top - 40, 2) << "the thumb did not follow the pointer";
     EXPECT_EQ(movedBottom - movedTop, bottom - top);
