@@ -129,11 +129,20 @@ TEST(DebugWindowEndToEnd, ItsListFollowsTheScrollBarThumbWhileItIsHeld) {
     ASSERT_TRUE(x.Start());
     x11test::Player player;
     ASSERT_TRUE(StartPlayer(player, dir, x));
-    const std::string debug = x11test::WaitForWindowNamed(x, kDebugCaption);
     const std::string game = x11test::WaitForWindowNamed(x, "DbgGame");
-    ASSERT_FALSE(debug.empty() || game.empty()) << "no debug or game window appeared";
+    ASSERT_FALSE(game.empty()) << "no game window appeared";
+    // The window found by its caption can be gone a moment later (a window
+    // is made again when its renderer needs another kind): looked for until
+    // it answers.
+    std::string debug;
     x11test::WindowInfo info;
-    ASSERT_TRUE(x11test::GetWindowInfo(x, debug, info));
+    for (int tries = 0; tries < 20; ++tries) {
+        debug = x11test::WaitForWindowNamed(x, kDebugCaption);
+        if (!debug.empty() && x11test::GetWindowInfo(x, debug, info)) break;
+        debug.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(debug.empty()) << "no debug window appeared";
     const int column = info.width - 8;  // the vertical scroll bar's middle
     // Settled at the list's end once every line is in (a window just mapped
     // may not show its list yet).
