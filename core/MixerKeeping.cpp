@@ -110,22 +110,21 @@ bool KeepMixerLines(vld::CAudioMixer& mixer) {
         const std::string name = kLineNames[line];
         text += name + "Volume=" + std::to_string(volume) + "\r\n" + name + "Mute=" + (mute ? "1" : "0") + "\r\n";
     }
-    int error = 0;
+    std::string problem;
     if (file.empty()) {
-        error = ENOENT;
+        problem = std::strerror(ENOENT);
     } else {
         // The configuration folder may not exist yet; its parent is the user's.
         const std::string folder = file.substr(0, file.rfind('/'));
         const std::string base = folder.substr(0, folder.rfind('/'));
-        errno = 0;
-        if (!vld::MakeDirectory(base) || !vld::MakeDirectory(folder))
-            error = errno == 0 || errno == EEXIST ? ENOTDIR : errno;  // EEXIST: a file in the folder's place
-        else if (vld::WriteFileAtomic(file, text.data(), text.size(), &error) == 0)
-            return true;
+        int error = 0;
+        if (vld::MakeDirectory(base, &problem) && vld::MakeDirectory(folder, &problem)) {
+            if (vld::WriteFileAtomic(file, text.data(), text.size(), &error) == 0) return true;
+            problem = std::strerror(error);
+        }
     }
     if (!g_WriteFailureSaid)
-        CErrorLog::WriteForUser("velandra: cannot write " + (file.empty() ? std::string("the mixer lines (no home folder)") : file) +
-                                ": " + std::strerror(error));
+        vld::SayCannotWrite(file.empty() ? std::string("the mixer lines (no home folder)") : file, problem);
     g_WriteFailureSaid = true;
     return false;
 }

@@ -53,29 +53,16 @@ std::string ZBgmChannel::FindTrackFile(int track) {
     return "";
 }
 
-namespace {
-// The two values of a loop file as written there (a missing key reads 0).
-struct LoopValues {
-    int32_t start = 0;
-    int32_t length = 0;
-};
-
-LoopValues ReadLoopValues(const std::string& loopFile) {
-    LoopValues v;
-    if (!ZIniFile::GetInt(loopFile, "LoopStart", v.start)) v.start = 0;
-    if (!ZIniFile::GetInt(loopFile, "LoopLength", v.length)) v.length = 0;
-    return v;
-}
-
-void LoopRange(const LoopValues& v, int64_t& start, int64_t& end) {
+void ZBgmChannel::ReadLoopInfo(const std::string& loopFile, int64_t& start, int64_t& end, int32_t* writtenStart,
+                               int32_t* writtenLength) {
+    int32_t loopStart = 0, loopLength = 0;
+    if (!ZIniFile::GetInt(loopFile, "LoopStart", loopStart)) loopStart = 0;
+    if (!ZIniFile::GetInt(loopFile, "LoopLength", loopLength)) loopLength = 0;
+    if (writtenStart) *writtenStart = loopStart;
+    if (writtenLength) *writtenLength = loopLength;
     // A negative value cannot name a sample frame.
-    start = v.start < 0 ? 0 : v.start;
-    end = v.length <= 0 ? 0 : start + v.length;
-}
-}  // namespace
-
-void ZBgmChannel::ReadLoopInfo(const std::string& loopFile, int64_t& start, int64_t& end) {
-    LoopRange(ReadLoopValues(loopFile), start, end);
+    start = loopStart < 0 ? 0 : loopStart;
+    end = loopLength <= 0 ? 0 : start + loopLength;
 }
 
 void ZBgmChannel::OpenStream(const std::string& name) {
@@ -118,21 +105,21 @@ void ZBgmChannel::_under_PrepareFile(const std::string& name) {
         std::string sound = name.substr(0, name.size() - 4);
         std::string inner = PathExtension(sound);
         if (inner != "wav" && inner != "ogg") return;
-        const LoopValues values = ReadLoopValues(name);
         int64_t start = 0, end = 0;
-        LoopRange(values, start, end);
+        int32_t writtenStart = 0, writtenLength = 0;
+        ReadLoopInfo(name, start, end, &writtenStart, &writtenLength);
         OpenStream(sound);
         CStreamSound& stream = *m_StreamReady;
         stream.SetLoopRange(start, end);
         // The stream cuts a range that runs past the end of the sound. The
         // game's author learns of that, and of values that name no frame,
         // once here rather than not at all.
-        if (values.start < 0 || values.length < 0 || stream.LoopEnd() != end) {
+        if (writtenStart < 0 || writtenLength < 0 || stream.LoopEnd() != end) {
             std::string now = stream.LoopEnd() > 0
                                   ? "frames " + std::to_string(stream.LoopStart()) + " to " + std::to_string(stream.LoopEnd())
                                   : std::string("the whole sound");
             CErrorLog::Write("Warning. ZBgmChannel: %s: LoopStart=%d LoopLength=%d do not fit the sound (%lld frames); it loops %s",
-                             name.c_str(), static_cast<int>(values.start), static_cast<int>(values.length),
+                             name.c_str(), static_cast<int>(writtenStart), static_cast<int>(writtenLength),
                              static_cast<long long>(stream.Frames()), now.c_str());
         }
     }

@@ -40,8 +40,11 @@ public:
     static int ParseTrackNumber(const std::string& name);
     // The first of Track/NNN.ogg.sli, .wav.sli, .ogg, .wav, .mid that exists; "".
     static std::string FindTrackFile(int track);
-    // LoopStart and LoopStart + LoopLength of a loop file (missing keys read 0).
-    static void ReadLoopInfo(const std::string& loopFile, int64_t& start, int64_t& end);
+    // LoopStart and LoopStart + LoopLength of a loop file (missing keys read 0;
+    // a negative value names no frame). The two values as the file writes them
+    // go to writtenStart and writtenLength when given.
+    static void ReadLoopInfo(const std::string& loopFile, int64_t& start, int64_t& end,
+                             int32_t* writtenStart = nullptr, int32_t* writtenLength = nullptr);
     void OpenStream(const std::string& name);
 
     // The mixer lines the volume dialog works on.
